@@ -39,6 +39,10 @@ struct ConfigSetting {
 [[nodiscard]] inline std::string BoolLowerTrueFalse(bool v) { return v ? "true" : "false"; }
 [[nodiscard]] inline std::string BoolOneZero(bool v) { return v ? "1" : "0"; }
 
+// Empties `text`, first overwriting its bytes with zeros when ZeroMemory is on. Use it for texts that may hold
+// secrets (passwords, request and answer bodies) before they are released or replaced.
+void WipeText(std::string& text) noexcept;
+
 class Component {
  public:
   Component() = default;
