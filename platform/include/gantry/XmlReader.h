@@ -1,0 +1,93 @@
+#pragma once
+// The platform's XML reader: parses one answer into a document tree and answers absolute path queries.
+//
+// Paths: "/" selects the root element; otherwise "/" and steps separated by "/", the first naming the root
+// element. A step is `Name` (the first child element of that name), `Name[n]` (the n-th child element of that
+// name) or `[n]` (the n-th child element whatever its name); positions count from 1. Names are matched against
+// the qualified name ("prefix:local") exactly.
+//
+// Texts come back decoded once: "&lt;" "&gt;" "&amp;" "&apos;" "&quot;" and numeric character references
+// (decimal and "&#x" hexadecimal) are replaced; any other entity reference stays as written. A numeric
+// reference produces its character in the reader's code page ("?" when the code page cannot hold it).
+// Other bytes pass through unchanged.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace gantry {
+
+// The reader's own codes. Parse failures:
+inline constexpr int kXmlErrOutOfMemory = 200;   // "Out of memory."
+inline constexpr int kXmlErrMalformed = 201;     // "XML parse error: ..."
+inline constexpr int kXmlErrEmpty = 202;         // "The XML document is empty."
+inline constexpr int kXmlErrInvalidUtf8 = 203;   // "Invalid UTF-8 in the XML document at byte N."
+inline constexpr int kXmlErrTooDeep = 204;       // "The XML document is nested too deeply ..."
+inline constexpr int kXmlErrTooLarge = 205;      // "The XML document is too large ..."
+// Path failures:
+inline constexpr int kXmlErrInvalidPath = 207;   // "Invalid XPath."
+inline constexpr int kXmlErrNoSuchChild = 208;   // "No such child."
+inline constexpr int kXmlErrTopMismatch = 209;   // "Top element does not match start of path."
+inline constexpr int kXmlErrNoDom = 210;         // "DOM tree unavailable (set BuildDOM to TRUE and reparse)."
+
+inline constexpr std::size_t kXmlMaxDocumentBytes = 16u * 1024u * 1024u;
+inline constexpr std::size_t kXmlMaxDepth = 256;
+
+class XmlReader {
+ public:
+  // `codePage` is the code page of the texts the reader gives back (see CodePage.h); UTF-8 by default.
+  explicit XmlReader(int codePage = 65001);
+  ~XmlReader();
+  XmlReader(const XmlReader&) = delete;
+  XmlReader& operator=(const XmlReader&) = delete;
+
+  // Drops the document, the current element and path and the error text. The settings stay.
+  void Reset();
+
+  // While BuildDOM is off a parse only checks the text; path selection then fails with 210.
+  [[nodiscard]] bool BuildDom() const { return m_buildDom; }
+  void SetBuildDom(bool on) { m_buildDom = on; }
+  [[nodiscard]] int CodePage() const { return m_codePage; }
+  void SetCodePage(int codePage) { m_codePage = codePage; }
+
+  // Parses `text`; 0, or a parse code with ErrorText() saying what is wrong. The previous document is dropped
+  // either way. After a parse the root element is current and the current path is empty.
+  [[nodiscard]] int Parse(std::string_view text);
+  [[nodiscard]] bool HasDocument() const;
+
+  // Makes the element at `path` current; 0, or a path code with ErrorText() set. A failed selection leaves the
+  // current element and path as they were.
+  [[nodiscard]] int SelectPath(std::string_view path);
+  // The path text of the current element (empty right after a parse); SelectPath accepts it back.
+  [[nodiscard]] const std::string& CurrentPath() const { return m_currentPath; }
+
+  // The current element; each gives an empty text / 0 when there is none.
+  [[nodiscard]] std::string ElementName() const;
+  [[nodiscard]] std::string ElementText() const;
+  [[nodiscard]] int AttributeCount() const;
+  [[nodiscard]] std::string AttributeName(int index) const;   // index from 0; empty when out of range
+  [[nodiscard]] std::string AttributeValue(int index) const;  // decoded; empty when out of range
+  [[nodiscard]] int ChildElementCount() const;
+
+  // The reader's own error text, separate from a component's kept error text.
+  [[nodiscard]] const std::string& ErrorText() const { return m_errorText; }
+  void SetErrorText(std::string_view text) { m_errorText.assign(text); }
+
+ private:
+  struct Impl;
+  int Fail(int code, std::string_view text);
+  int CheckTree();
+
+  std::unique_ptr<Impl> m_impl;
+  int m_codePage;
+  bool m_buildDom = true;
+  std::string m_currentPath;
+  std::string m_errorText;
+};
+
+// Decodes the five predefined entities and numeric character references of `raw` once, into `codePage`;
+// any other reference stays as written. Appends to `out`.
+void DecodeXmlReferences(std::string_view raw, int codePage, std::string& out);
+
+}  // namespace gantry

@@ -1,0 +1,375 @@
+#include "gantry/XmlReader.h"
+
+#include <pugixml.hpp>
+
+#include <fmt/format.h>
+
+#include <cstring>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "gantry/CodePage.h"
+#include "gantry/Component.h"
+
+namespace gantry {
+namespace {
+
+// Entities stay undecoded in the tree (the reader decodes on access, into its own code page), CDATA is kept,
+// line ends and attribute blanks are normalised as XML asks. No DTD entity is ever expanded.
+constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_wconv_attribute | pugi::parse_eol;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The byte offset of the first invalid UTF-8 sequence, or npos.
+std::size_t FindInvalidUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 1;
+    if (DecodeCodePoint(text, i, kCodePageUtf8, length) == 0xFFFD && length == 1) return i;
+    i += length;
+  }
+  return std::string_view::npos;
+}
+
+bool Known(std::string_view s, std::size_t pos, std::string_view entity) { return s.substr(pos, entity.size()) == entity; }
+
+// Reads "&#N;" or "&#xH;" at `pos`; returns the characters used (0 when it is no valid reference).
+std::size_t ReadNumericReference(std::string_view s, std::size_t pos, char32_t& cp) {
+  std::size_t i = pos + 2;
+  const bool hex = i < s.size() && (s[i] == 'x' || s[i] == 'X');
+  if (hex) ++i;
+  const std::size_t digitsStart = i;
+  std::uint32_t value = 0;
+  for (; i < s.size(); ++i) {
+    int d = -1;
+    const char c = s[i];
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    if (d < 0) break;
+    value = value * (hex ? 16u : 10u) + static_cast<std::uint32_t>(d);
+    if (value > 0x10FFFF) value = 0x110000;  // too large either way; stop growing
+  }
+  if (i == digitsStart || i >= s.size() || s[i] != ';') return 0;
+  if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  cp = value;
+  return i + 1 - pos;
+}
+
+bool NameIs(const pugi::xml_node& node, std::string_view name) {
+  const char* n = node.name();
+  return std::strlen(n) == name.size() && std::memcmp(n, name.data(), name.size()) == 0;
+}
+
+struct Step {
+  std::string_view name;  // empty for a bare "[n]"
+  std::uint64_t position = 1;
+};
+
+// Parses one step; false when its syntax is wrong.
+bool ParseStep(std::string_view text, Step& step) {
+  const auto open = text.find('[');
+  step.name = text.substr(0, open);
+  step.position = 1;
+  if (step.name.find(']') != std::string_view::npos) return false;
+  if (open == std::string_view::npos) return !step.name.empty();
+  std::string_view rest = text.substr(open + 1);
+  if (rest.size() < 2 || rest.back() != ']') return false;
+  rest.remove_suffix(1);
+  std::uint64_t n = 0;
+  for (char c : rest) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    if (n > 0xFFFFFFFFull) n = 0x100000000ull;  // past any real position
+  }
+  step.position = n;
+  return n >= 1;
+}
+
+pugi::xml_node NextElementSibling(pugi::xml_node n) {
+  for (n = n.next_sibling(); n && n.type() != pugi::node_element; n = n.next_sibling()) {
+  }
+  return n;
+}
+
+pugi::xml_node FirstElementChild(const pugi::xml_node& parent) {
+  pugi::xml_node n = parent.first_child();
+  return (!n || n.type() == pugi::node_element) ? n : NextElementSibling(n);
+}
+
+}  // namespace
+
+void DecodeXmlReferences(std::string_view raw, int codePage, std::string& out) {
+  std::size_t start = 0;
+  for (std::size_t amp = raw.find('&'); amp != std::string_view::npos; amp = raw.find('&', amp + 1)) {
+    std::size_t used = 0;
+    std::string_view replacement;
+    std::optional<std::string> encoded;
+    if (Known(raw, amp, "&lt;")) used = 4, replacement = "<";
+    else if (Known(raw, amp, "&gt;")) used = 4, replacement = ">";
+    else if (Known(raw, amp, "&amp;")) used = 5, replacement = "&";
+    else if (Known(raw, amp, "&apos;")) used = 6, replacement = "'";
+    else if (Known(raw, amp, "&quot;")) used = 6, replacement = "\"";
+    else if (Known(raw, amp, "&#")) {
+      char32_t cp = 0;
+      used = ReadNumericReference(raw, amp, cp);
+      if (used != 0) {
+        encoded = EncodeCodePoint(cp, codePage);
+        replacement = encoded ? std::string_view(*encoded) : std::string_view("?");
+      }
+    }
+    if (used == 0) continue;  // not a reference this reader decodes: kept as written
+    out.append(raw.substr(start, amp - start));
+    out.append(replacement);
+    start = amp + used;
+    amp = start - 1;
+  }
+  out.append(raw.substr(start));
+}
+
+struct XmlReader::Impl {
+  pugi::xml_document doc;
+  bool hasDocument = false;
+  pugi::xml_node current;
+  // The steps of the last successful walk, so that a path sharing its beginning, or asking for a later
+  // position of the same name, does not walk from the root again.
+  struct CachedStep {
+    std::size_t end;  // where the step ends in lastPath
+    std::size_t nameBegin;
+    std::size_t nameLength;
+    std::uint64_t position;
+    pugi::xml_node node;
+  };
+  std::string lastPath;
+  std::vector<CachedStep> cache;
+
+  void Clear() {
+    doc.reset();
+    hasDocument = false;
+    current = pugi::xml_node();
+    lastPath.clear();
+    cache.clear();
+  }
+  int Walk(std::string_view path, pugi::xml_node& found);
+  bool CacheHolds(std::string_view path, std::size_t i, std::size_t end) const;
+};
+
+bool XmlReader::Impl::CacheHolds(std::string_view path, std::size_t i, std::size_t end) const {
+  return i < cache.size() && cache[i].end == end &&
+         std::string_view(lastPath).substr(0, end) == path.substr(0, end);
+}
+
+int XmlReader::Impl::Walk(std::string_view path, pugi::xml_node& found) {
+  const pugi::xml_node root = doc.document_element();
+  if (path == "/") {
+    found = root;
+    return kOk;
+  }
+  std::vector<CachedStep> steps;
+  pugi::xml_node node;
+  bool reusing = true;
+  std::size_t begin = 1;
+  for (std::size_t i = 0; begin <= path.size(); ++i) {
+    std::size_t end = path.find('/', begin);
+    if (end == std::string_view::npos) end = path.size();
+    Step step;
+    if (!ParseStep(path.substr(begin, end - begin), step)) return kXmlErrInvalidPath;
+    if (reusing && CacheHolds(path, i, end)) {
+      node = cache[i].node;
+    } else if (i == 0) {
+      reusing = false;
+      if (!step.name.empty() && !NameIs(root, step.name)) return kXmlErrTopMismatch;
+      if (step.position != 1) return kXmlErrNoSuchChild;
+      node = root;
+    } else {
+      // Continue from the cached sibling when this step asks for a later position of the same name.
+      pugi::xml_node child = node.first_child();
+      std::uint64_t seen = 0;
+      if (reusing && i < cache.size() && cache[i].position < step.position &&
+          std::string_view(lastPath).substr(cache[i].nameBegin, cache[i].nameLength) == step.name) {
+        child = cache[i].node.next_sibling();
+        seen = cache[i].position;
+      }
+      reusing = false;
+      for (; child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element || (!step.name.empty() && !NameIs(child, step.name))) continue;
+        if (++seen == step.position) break;
+      }
+      if (!child) return kXmlErrNoSuchChild;
+      node = child;
+    }
+    steps.push_back({end, static_cast<std::size_t>(step.name.data() - path.data()), step.name.size(),
+                     step.position, node});
+    begin = end + 1;
+  }
+  lastPath.assign(path);
+  cache = std::move(steps);
+  found = node;
+  return kOk;
+}
+
+XmlReader::XmlReader(int codePage) : m_impl(std::make_unique<Impl>()), m_codePage(codePage) {}
+
+XmlReader::~XmlReader() = default;
+
+void XmlReader::Reset() {
+  m_impl->Clear();
+  m_currentPath.clear();
+  m_errorText.clear();
+}
+
+int XmlReader::Fail(int code, std::string_view text) {
+  m_errorText.assign(text);
+  return code;
+}
+
+bool XmlReader::HasDocument() const { return m_impl->hasDocument; }
+
+int XmlReader::Parse(std::string_view text) try {
+  Reset();
+  if (text.size() > kXmlMaxDocumentBytes) {
+    return Fail(kXmlErrTooLarge, fmt::format("The XML document is too large ({} bytes; at most {}).", text.size(),
+                                             kXmlMaxDocumentBytes));
+  }
+  if (TrimBlanks(text).empty()) return Fail(kXmlErrEmpty, "The XML document is empty.");
+  if (m_codePage == kCodePageUtf8 || m_codePage == kCodePageAnsi) {
+    const std::size_t bad = FindInvalidUtf8(text);
+    if (bad != std::string_view::npos) {
+      return Fail(kXmlErrInvalidUtf8, fmt::format("Invalid UTF-8 in the XML document at byte {}.", bad));
+    }
+  }
+  const pugi::xml_parse_result result =
+      m_impl->doc.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
+  if (result.status == pugi::status_out_of_memory) return Fail(kXmlErrOutOfMemory, "Out of memory.");
+  if (!result) {
+    m_impl->Clear();
+    return Fail(kXmlErrMalformed,
+                fmt::format("XML parse error: {} (at byte {}).", result.description(), result.offset));
+  }
+  if (int code = CheckTree(); code != kOk) {
+    m_impl->Clear();
+    return code;
+  }
+  if (!m_buildDom) {
+    m_impl->Clear();
+    return kOk;
+  }
+  m_impl->hasDocument = true;
+  m_impl->current = m_impl->doc.document_element();
+  return kOk;
+} catch (const std::bad_alloc&) {
+  m_impl->Clear();
+  return Fail(kXmlErrOutOfMemory, "Out of memory.");
+}
+
+// One top element, and no deeper than kXmlMaxDepth; walked without recursion.
+int XmlReader::CheckTree() {
+  int roots = 0;
+  for (pugi::xml_node n = m_impl->doc.first_child(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_element) ++roots;
+  }
+  if (roots != 1) {
+    return Fail(kXmlErrMalformed, roots == 0 ? "XML parse error: no top element." :
+                                               "XML parse error: more than one top element.");
+  }
+  const pugi::xml_node root = m_impl->doc.document_element();
+  std::size_t depth = 1;
+  pugi::xml_node n = root;
+  for (;;) {
+    if (pugi::xml_node child = FirstElementChild(n)) {
+      n = child;
+      if (++depth > kXmlMaxDepth) {
+        return Fail(kXmlErrTooDeep,
+                    fmt::format("The XML document is nested too deeply (more than {} levels).", kXmlMaxDepth));
+      }
+      continue;
+    }
+    for (;;) {  // climb to the next element in document order
+      if (n == root) return kOk;
+      if (pugi::xml_node sibling = NextElementSibling(n)) {
+        n = sibling;
+        break;
+      }
+      n = n.parent();
+      --depth;
+    }
+  }
+}
+
+int XmlReader::SelectPath(std::string_view path) try {
+  if (!m_impl->hasDocument) return Fail(kXmlErrNoDom, "DOM tree unavailable (set BuildDOM to TRUE and reparse).");
+  if (path.empty() || path.front() != '/') return Fail(kXmlErrInvalidPath, "Invalid XPath.");
+  pugi::xml_node found;
+  switch (m_impl->Walk(path, found)) {
+    case kOk: break;
+    case kXmlErrTopMismatch: return Fail(kXmlErrTopMismatch, "Top element does not match start of path.");
+    case kXmlErrNoSuchChild: return Fail(kXmlErrNoSuchChild, "No such child.");
+    default: return Fail(kXmlErrInvalidPath, "Invalid XPath.");
+  }
+  m_currentPath.assign(path);
+  m_impl->current = found;
+  return kOk;
+} catch (const std::bad_alloc&) {
+  return Fail(kXmlErrOutOfMemory, "Out of memory.");
+}
+
+std::string XmlReader::ElementName() const { return m_impl->current ? m_impl->current.name() : ""; }
+
+std::string XmlReader::ElementText() const {
+  std::string text;
+  for (pugi::xml_node n = m_impl->current.first_child(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_pcdata) {
+      DecodeXmlReferences(TrimBlanks(n.value()), m_codePage, text);
+    } else if (n.type() == pugi::node_cdata) {
+      text.append(TrimBlanks(n.value()));
+    }
+  }
+  return text;
+}
+
+int XmlReader::AttributeCount() const {
+  int count = 0;
+  for (pugi::xml_attribute a = m_impl->current.first_attribute(); a; a = a.next_attribute()) ++count;
+  return count;
+}
+
+namespace {
+pugi::xml_attribute AttributeAt(const pugi::xml_node& node, int index) {
+  if (index < 0) return {};
+  pugi::xml_attribute a = node.first_attribute();
+  for (int i = 0; a && i < index; ++i) a = a.next_attribute();
+  return a;
+}
+}  // namespace
+
+std::string XmlReader::AttributeName(int index) const {
+  const pugi::xml_attribute a = AttributeAt(m_impl->current, index);
+  return a ? a.name() : "";
+}
+
+std::string XmlReader::AttributeValue(int index) const {
+  const pugi::xml_attribute a = AttributeAt(m_impl->current, index);
+  std::string value;
+  if (a) DecodeXmlReferences(a.value(), m_codePage, value);
+  return value;
+}
+
+int XmlReader::ChildElementCount() const {
+  int count = 0;
+  for (pugi::xml_node n = m_impl->current.first_child(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_element) ++count;
+  }
+  return count;
+}
+
+}  // namespace gantry
