@@ -1,0 +1,84 @@
+#pragma once
+// A local HTTPS fake of the postal Web Tools service: TLS on 127.0.0.1 at a port the OS chooses, with a
+// certificate from the process's test CA. It answers form posts to /ShippingAPI.dll by their API field (and
+// optionally by a text their XML field holds) with fixture files or inline bodies, records every request, counts
+// connections and can misbehave on purpose.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace gantry::testsupport {
+
+// One request as the fake received it.
+struct RecordedRequest {
+  std::string method;
+  std::string path;
+  std::string contentType;
+  std::vector<std::pair<std::string, std::string>> fields;  // form fields, decoded, in the order sent
+  std::string body;                                        // as received
+  std::uint64_t connectionId = 0;                          // the same for requests on one connection
+
+  // The first field of that name, or empty.
+  [[nodiscard]] std::string Field(std::string_view name) const;
+};
+
+enum class Fault {
+  None,
+  Stall,             // answers only after the stall time (or when the fake stops)
+  CloseMidAnswer,    // announces the whole body, sends half of it and closes the connection
+  Status500,         // "500 Internal Server Error"
+  NonXml,            // 200 with a body that is not XML
+  Oversized,         // 200 with a body of 16 MiB + 1 byte, its length announced
+  OversizedChunked,  // the same without a length, sent in chunks
+};
+
+class FakeWebTools {
+ public:
+  struct Options {
+    bool otherHostCertificate = false;  // serve a certificate for another host name
+    std::string fixturesDir;            // empty: the project's fixtures
+    int port = 0;                       // 0: chosen by the OS
+  };
+
+  FakeWebTools();
+  explicit FakeWebTools(Options options);
+  ~FakeWebTools();  // stops the server
+  FakeWebTools(const FakeWebTools&) = delete;
+  FakeWebTools& operator=(const FakeWebTools&) = delete;
+
+  [[nodiscard]] int Port() const;
+  // "https://127.0.0.1:<port>/ShippingAPI.dll"
+  [[nodiscard]] std::string ServerUrl() const;
+  // The CA file that verifies the fake's certificate.
+  [[nodiscard]] static const std::string& CaFile();
+
+  // Answers requests whose API field is `api` (and whose XML field contains `xmlContains`, when not empty).
+  // Later routes are tried first.
+  void Answer(std::string api, std::string body, std::string xmlContains = {});
+  void AnswerFixture(std::string api, std::string_view fixtureName, std::string xmlContains = {});
+  // A fixture file's content ("" when missing).
+  [[nodiscard]] std::string Fixture(std::string_view name) const;
+
+  void SetFault(Fault fault, std::chrono::milliseconds stall = std::chrono::seconds(5));
+
+  [[nodiscard]] std::vector<RecordedRequest> Requests() const;
+  [[nodiscard]] std::size_t RequestCount() const;
+  // Distinct connections that carried a request; TLS handshakes begun (also those that failed).
+  [[nodiscard]] std::size_t ConnectionCount() const;
+  [[nodiscard]] std::size_t HandshakeCount() const;
+  void ClearRecords();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};
+
+// Form-decodes one field value: "+" as a blank, "%XX" as its byte.
+[[nodiscard]] std::string FormDecode(std::string_view text);
+
+}  // namespace gantry::testsupport

@@ -1,0 +1,319 @@
+#include "testsupport/FakeWebTools.h"
+
+#include <httplib.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "testsupport/TestCertificates.h"
+
+#ifndef GANTRY_FIXTURES_DIR
+#define GANTRY_FIXTURES_DIR ""
+#endif
+
+namespace gantry::testsupport {
+
+namespace {
+
+constexpr std::size_t kOversizedBytes = std::size_t{16} * 1024 * 1024 + 1;
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::vector<std::pair<std::string, std::string>> ParseForm(std::string_view body) {
+  std::vector<std::pair<std::string, std::string>> fields;
+  while (!body.empty()) {
+    const auto amp = body.find('&');
+    const std::string_view pair = body.substr(0, amp);
+    const auto eq = pair.find('=');
+    fields.emplace_back(FormDecode(pair.substr(0, eq)),
+                        eq == std::string_view::npos ? std::string() : FormDecode(pair.substr(eq + 1)));
+    if (amp == std::string_view::npos) break;
+    body.remove_prefix(amp + 1);
+  }
+  return fields;
+}
+
+// Loads PEM texts into the TLS context: one certificate and its key.
+bool UseCertificate(SSL_CTX& ctx, const CertifiedKey& certified) {
+  BIO* certBio = BIO_new_mem_buf(certified.certificatePem.data(), static_cast<int>(certified.certificatePem.size()));
+  BIO* keyBio = BIO_new_mem_buf(certified.privateKeyPem.data(), static_cast<int>(certified.privateKeyPem.size()));
+  X509* cert = certBio != nullptr ? PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr) : nullptr;
+  EVP_PKEY* key = keyBio != nullptr ? PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr) : nullptr;
+  const bool ok = cert != nullptr && key != nullptr && SSL_CTX_use_certificate(&ctx, cert) == 1 &&
+                  SSL_CTX_use_PrivateKey(&ctx, key) == 1;
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  BIO_free(certBio);
+  BIO_free(keyBio);
+  return ok;
+}
+
+}  // namespace
+
+std::string FormDecode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out += ' ';
+    } else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string RecordedRequest::Field(std::string_view name) const {
+  for (const auto& [key, value] : fields) {
+    if (key == name) return value;
+  }
+  return {};
+}
+
+struct Route {
+  std::string api;
+  std::string xmlContains;
+  std::string body;
+};
+
+struct FakeWebTools::Impl {
+  Options options;
+  std::unique_ptr<httplib::SSLServer> server;
+  std::thread listener;
+  int port = 0;
+
+  mutable std::mutex mutex;
+  std::condition_variable stopped;
+  bool stopping = false;
+  std::vector<Route> routes;
+  Fault fault = Fault::None;
+  std::chrono::milliseconds stall{5000};
+  std::vector<RecordedRequest> requests;
+  std::map<std::string, std::uint64_t> connections;  // "address:port" -> id
+  std::size_t handshakes = 0;
+
+  void Handle(const httplib::Request& request, httplib::Response& response);
+  void Record(const httplib::Request& request, RecordedRequest& record);
+  void Misbehave(Fault current, httplib::Response& response);
+};
+
+void FakeWebTools::Impl::Record(const httplib::Request& request, RecordedRequest& record) {
+  record.method = request.method;
+  record.path = request.path;
+  record.contentType = request.get_header_value("Content-Type");
+  record.body = request.body;
+  record.fields = ParseForm(request.body);
+  const std::string peer = request.remote_addr + ":" + std::to_string(request.remote_port);
+  std::lock_guard lock(mutex);
+  const auto [it, added] = connections.emplace(peer, connections.size() + 1);
+  record.connectionId = it->second;
+  requests.push_back(record);
+}
+
+void FakeWebTools::Impl::Misbehave(Fault current, httplib::Response& response) {
+  switch (current) {
+    case Fault::Stall: {
+      std::unique_lock lock(mutex);
+      stopped.wait_for(lock, stall, [this] { return stopping; });
+      response.set_content("<Late/>", "text/xml");
+      break;
+    }
+    case Fault::CloseMidAnswer: {
+      auto body = std::make_shared<std::string>(2000, 'x');
+      response.set_content_provider(body->size(), "text/xml",
+                                    [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                      if (offset > 0) return false;  // half is sent, then the line drops
+                                      sink.write(body->data(), body->size() / 2);
+                                      return true;
+                                    });
+      break;
+    }
+    case Fault::Status500:
+      response.status = 500;
+      response.set_content("<html><body>Internal Server Error</body></html>", "text/html");
+      break;
+    case Fault::NonXml:
+      response.set_content("Service temporarily unavailable, please try later.", "text/plain");
+      break;
+    case Fault::Oversized:
+    case Fault::OversizedChunked: {
+      auto chunk = std::make_shared<std::string>(64 * 1024, 'x');
+      auto provider = [chunk](std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= kOversizedBytes) {
+          sink.done();
+          return true;
+        }
+        return sink.write(chunk->data(), std::min(chunk->size(), kOversizedBytes - offset));
+      };
+      if (current == Fault::Oversized) {
+        response.set_content_provider(kOversizedBytes, "text/xml",
+                                      [provider](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                        return provider(offset, sink);
+                                      });
+      } else {
+        response.set_chunked_content_provider("text/xml", provider);
+      }
+      break;
+    }
+    case Fault::None:
+      break;
+  }
+}
+
+void FakeWebTools::Impl::Handle(const httplib::Request& request, httplib::Response& response) {
+  RecordedRequest record;
+  Record(request, record);
+  Fault current;
+  {
+    std::lock_guard lock(mutex);
+    current = fault;
+  }
+  if (current != Fault::None) {
+    Misbehave(current, response);
+    return;
+  }
+  if (request.path != "/ShippingAPI.dll") {
+    response.status = 404;
+    response.set_content("Not found", "text/plain");
+    return;
+  }
+  const std::string api = record.Field("API");
+  const std::string xml = record.Field("XML");
+  std::lock_guard lock(mutex);
+  for (auto route = routes.rbegin(); route != routes.rend(); ++route) {
+    if (route->api == api && (route->xmlContains.empty() || xml.find(route->xmlContains) != std::string::npos)) {
+      response.set_content(route->body, "text/xml");
+      return;
+    }
+  }
+  response.set_content("<?xml version=\"1.0\"?><Error><Number>80040B1A</Number><Description>API " + api +
+                           " has no answer in the fake service.</Description></Error>",
+                       "text/xml");
+}
+
+FakeWebTools::FakeWebTools() : FakeWebTools(Options{}) {}
+
+FakeWebTools::FakeWebTools(Options options) : m_impl(std::make_unique<Impl>()) {
+  Impl& impl = *m_impl;
+  impl.options = std::move(options);
+  if (impl.options.fixturesDir.empty()) impl.options.fixturesDir = GANTRY_FIXTURES_DIR;
+  const TestCertificates& certificates = TestCertificates::Instance();
+  const CertifiedKey& certified =
+      impl.options.otherHostCertificate ? certificates.OtherHostServer() : certificates.LoopbackServer();
+  impl.server = std::make_unique<httplib::SSLServer>([&certified, &impl](SSL_CTX& ctx) {
+    SSL_CTX_set_app_data(&ctx, &impl);
+    SSL_CTX_set_info_callback(&ctx, [](const SSL* ssl, int where, int) {
+      if ((where & SSL_CB_HANDSHAKE_START) == 0) return;
+      auto* owner = static_cast<Impl*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
+      std::lock_guard lock(owner->mutex);
+      ++owner->handshakes;
+    });
+    return UseCertificate(ctx, certified);
+  });
+  if (!impl.server->is_valid()) throw std::runtime_error("fake web tools: TLS setup failed");
+  impl.server->set_keep_alive_max_count(100000);
+  impl.server->set_keep_alive_timeout(5);
+  impl.server->set_payload_max_length(4 * 1024 * 1024);
+  auto handler = [&impl](const httplib::Request& request, httplib::Response& response) {
+    impl.Handle(request, response);
+  };
+  impl.server->Post(".*", handler);
+  impl.server->Get(".*", handler);
+  if (impl.options.port > 0) {
+    if (!impl.server->bind_to_port("127.0.0.1", impl.options.port)) {
+      throw std::runtime_error("fake web tools: cannot bind the port");
+    }
+    impl.port = impl.options.port;
+  } else {
+    impl.port = impl.server->bind_to_any_port("127.0.0.1");
+  }
+  if (impl.port <= 0) throw std::runtime_error("fake web tools: cannot bind a port");
+  impl.listener = std::thread([&impl] { impl.server->listen_after_bind(); });
+}
+
+FakeWebTools::~FakeWebTools() {
+  {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->stopping = true;
+  }
+  m_impl->stopped.notify_all();
+  m_impl->server->stop();
+  if (m_impl->listener.joinable()) m_impl->listener.join();
+}
+
+int FakeWebTools::Port() const { return m_impl->port; }
+
+std::string FakeWebTools::ServerUrl() const {
+  return "https://127.0.0.1:" + std::to_string(m_impl->port) + "/ShippingAPI.dll";
+}
+
+const std::string& FakeWebTools::CaFile() { return TestCertificates::Instance().CaFile(); }
+
+void FakeWebTools::Answer(std::string api, std::string body, std::string xmlContains) {
+  std::lock_guard lock(m_impl->mutex);
+  m_impl->routes.push_back({std::move(api), std::move(xmlContains), std::move(body)});
+}
+
+void FakeWebTools::AnswerFixture(std::string api, std::string_view fixtureName, std::string xmlContains) {
+  std::string body = Fixture(fixtureName);
+  if (body.empty()) throw std::runtime_error("fake web tools: missing fixture " + std::string(fixtureName));
+  Answer(std::move(api), std::move(body), std::move(xmlContains));
+}
+
+std::string FakeWebTools::Fixture(std::string_view name) const {
+  std::ifstream in(m_impl->options.fixturesDir + "/" + std::string(name), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void FakeWebTools::SetFault(Fault fault, std::chrono::milliseconds stall) {
+  std::lock_guard lock(m_impl->mutex);
+  m_impl->fault = fault;
+  m_impl->stall = stall;
+}
+
+std::vector<RecordedRequest> FakeWebTools::Requests() const {
+  std::lock_guard lock(m_impl->mutex);
+  return m_impl->requests;
+}
+
+std::size_t FakeWebTools::RequestCount() const {
+  std::lock_guard lock(m_impl->mutex);
+  return m_impl->requests.size();
+}
+
+std::size_t FakeWebTools::ConnectionCount() const {
+  std::lock_guard lock(m_impl->mutex);
+  return m_impl->connections.size();
+}
+
+std::size_t FakeWebTools::HandshakeCount() const {
+  std::lock_guard lock(m_impl->mutex);
+  return m_impl->handshakes;
+}
+
+void FakeWebTools::ClearRecords() {
+  std::lock_guard lock(m_impl->mutex);
+  m_impl->requests.clear();
+  m_impl->connections.clear();
+  m_impl->handshakes = 0;
+}
+
+}  // namespace gantry::testsupport
