@@ -100,6 +100,11 @@ TEST(RecordList, InsertAndAppend) {
   EXPECT_EQ(lists.Count(), 44);
   EXPECT_EQ(lists.Find(0)->Get(0), "39");
   EXPECT_EQ(lists.Find(43)->Get(0), "d");
+  TextList* added = lists.AppendNew();  // filled in place
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->Count(), 0);
+  EXPECT_EQ(lists.Count(), 45);
+  EXPECT_EQ(lists.Find(44), added);
 }
 
 TEST(RecordList, CopyIsDeep) {

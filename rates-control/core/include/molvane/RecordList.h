@@ -99,8 +99,10 @@ class RecordList {
       Clear();
       return kListOutOfMemory;
     }
+    // Only the inside slots can hold records past the count (At reaches all 20 of them).
     Slot* slots = Slots();
-    for (std::int32_t i = n; i < m_capacity; ++i) {
+    const std::int32_t used = m_array ? m_count : kListInlineSlots;
+    for (std::int32_t i = n; i < used; ++i) {
       slots[i].reset();
     }
     if (n > kListInlineSlots && n > m_capacity) {
@@ -128,11 +130,47 @@ class RecordList {
 
   // Stores `record` at position i, moving the later ones up; at or past the end it is appended.
   // -1 for a negative i; 200 when memory runs out.
-  [[nodiscard]] int Insert(std::int32_t i, T record) {
+  [[nodiscard]] int Insert(std::int32_t i, const T& record) {
     if (i < 0) {
       return -1;
     }
-    Slot made = MakeRecord(std::move(record));
+    Slot made;
+    try {
+      made = MakeRecord(T(record));
+    } catch (const std::bad_alloc&) {
+      return kListOutOfMemory;
+    }
+    return Place(i, std::move(made));
+  }
+  [[nodiscard]] int Insert(std::int32_t i, T&& record) {
+    return i < 0 ? -1 : Place(i, MakeRecord(std::move(record)));
+  }
+  [[nodiscard]] int Append(const T& record) { return Insert(m_count, record); }
+  [[nodiscard]] int Append(T&& record) { return Insert(m_count, std::move(record)); }
+  // A new record with its initial values at the end, filled in place (the answer readers' way to add one);
+  // nullptr when memory runs out.
+  [[nodiscard]] T* AppendNew() {
+    Slot made = MakeRecord(T{});
+    T* record = made.get();
+    return Place(m_count, std::move(made)) == 0 ? record : nullptr;
+  }
+
+  // Frees every record and the slot array: count 0, capacity 20.
+  void Clear() {
+    for (Slot& slot : m_inline) {
+      slot.reset();
+    }
+    m_array.reset();
+    m_capacity = kListInlineSlots;
+    m_count = 0;
+  }
+
+ private:
+  [[nodiscard]] std::int32_t Reach() const { return m_count > kListInlineSlots ? m_count : kListInlineSlots; }
+  [[nodiscard]] Slot* Slots() { return m_array ? m_array.get() : m_inline.data(); }
+  [[nodiscard]] const Slot* Slots() const { return m_array ? m_array.get() : m_inline.data(); }
+
+  [[nodiscard]] int Place(std::int32_t i, Slot made) {
     if (!made) {
       return kListOutOfMemory;
     }
@@ -151,23 +189,6 @@ class RecordList {
     }
     return 0;
   }
-  [[nodiscard]] int Append(T record) { return Insert(m_count, std::move(record)); }
-
-  // Frees every record and the slot array: count 0, capacity 20.
-  void Clear() {
-    for (Slot& slot : m_inline) {
-      slot.reset();
-    }
-    m_array.reset();
-    m_capacity = kListInlineSlots;
-    m_count = 0;
-  }
-
- private:
-  [[nodiscard]] std::int32_t Reach() const { return m_count > kListInlineSlots ? m_count : kListInlineSlots; }
-  [[nodiscard]] Slot* Slots() { return m_array ? m_array.get() : m_inline.data(); }
-  [[nodiscard]] const Slot* Slots() const { return m_array ? m_array.get() : m_inline.data(); }
-
   static Slot MakeRecord(T&& record) {
     if (ListAllocationRefused(sizeof(T))) {
       return nullptr;
