@@ -180,6 +180,20 @@ TEST_F(RatesComponentTest, PackageCountFreesPackagesAndDropsStaleEntries) {
   EXPECT_EQ(rates.List(RatesList::Machinable).Count(), 1);  // entry 0 always stays
 }
 
+bool RefuseEveryAllocation(std::size_t) { return true; }
+
+TEST_F(RatesComponentTest, PackageCountOutOfMemory) {
+  EXPECT_EQ(rates.SetPackageCount(kMaxListEntries + 1), 200);
+  EXPECT_EQ(rates.LastErrorText(), "Out of memory.");
+  ASSERT_EQ(rates.SetPackageCount(3), 0);
+  SetListAllocationHook(&RefuseEveryAllocation);
+  const int code = rates.SetPackageCount(25);
+  SetListAllocationHook(nullptr);
+  EXPECT_EQ(code, 200);
+  EXPECT_EQ(rates.PackageCount(), 0);  // a failed resize leaves the list empty
+  EXPECT_EQ(rates.SetPackageCount(25), 0);
+}
+
 TEST_F(RatesComponentTest, PackageAndServiceIndexChecks) {
   EXPECT_EQ(rates.CheckPackageIdx(0), 432);
   EXPECT_EQ(rates.LastErrorText(), "Invalid PackageIdx (out of bounds).");
