@@ -1,0 +1,206 @@
+// The class registration store, the registrar and object creation through it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "dispatch_test_support.h"
+#include "gantry/CodePage.h"
+
+namespace gantry {
+namespace {
+
+using testing::CreateTestControl;
+using testing::RunRegistrar;
+using testing::TempDataHome;
+
+std::string ClassKey() { return std::string("CLSID\\") + testcontrol::kClsidText; }
+
+TEST(DispatchRegistry, DefaultPathFollowsXdgDataHome) {
+  TempDataHome home;
+  EXPECT_EQ(RegistryStore::DefaultPath(), home.Dir() + "/gantry/class-registry");
+  setenv("XDG_DATA_HOME", "relative/path", 1);  // not absolute: ignored
+  EXPECT_NE(RegistryStore::DefaultPath().find("/.local/share/gantry/class-registry"), std::string::npos);
+}
+
+TEST(DispatchRegistry, RegistrarWritesTheEntriesWithOwnerOnlyMode) {
+  TempDataHome home;
+  ASSERT_EQ(RunRegistrar({"-s", GANTRY_TEST_CONTROL_PATH}), 0);
+
+  struct stat st {};
+  ASSERT_EQ(stat(home.StorePath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat((home.Dir() + "/gantry").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  RegistryStore store;
+  ASSERT_EQ(store.Open(home.StorePath(), false), kSOk) << store.Error();
+  char library[PATH_MAX];
+  ASSERT_NE(realpath(GANTRY_TEST_CONTROL_PATH, library), nullptr);
+  const std::string key = ClassKey();
+  struct Row {
+    std::string key, name, value;
+  };
+  const Row rows[] = {
+      {"Gantry.TestControl", "@", "Gantry test control"},
+      {"Gantry.TestControl\\CLSID", "@", testcontrol::kClsidText},
+      {"Gantry.TestControl\\CurVer", "@", "Gantry.TestControl.1"},
+      {"Gantry.TestControl.1\\CLSID", "@", testcontrol::kClsidText},
+      {"Gantry.TestControl.1\\CurVer", "@", "Gantry.TestControl.1"},
+      {"Gantry16.TestControl\\CLSID", "@", testcontrol::kClsidText},
+      {"Gantry16.TestControl\\CurVer", "@", "Gantry.TestControl.1"},
+      {key, "@", "Gantry test control"},
+      {key + "\\ProgID", "@", "Gantry.TestControl.1"},
+      {key + "\\VersionIndependentProgID", "@", "Gantry.TestControl"},
+      {key + "\\InprocServer32", "@", library},
+      {key + "\\InprocServer32", "ThreadingModel", "Apartment"},
+      {key + "\\ToolboxBitmap32", "@", std::string(library) + ", 101"},
+      {key + "\\MiscStatus", "@", "0"},
+      {key + "\\MiscStatus\\1", "@", "132497"},
+      {key + "\\TypeLib", "@", "{6B1C4E21-51A3-4D7E-9A10-2F473C88015D}"},
+      {key + "\\Version", "@", "1.0"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(store.Value(row.key, row.name), row.value) << row.key << " " << row.name;
+  for (const char* empty : {"Programmable", "Control", "Insertable"}) EXPECT_TRUE(store.KeyExists(key + "\\" + empty));
+}
+
+TEST(DispatchRegistry, CreatesByProgIdAndClsidAndUnregisters) {
+  TempDataHome home;
+  ASSERT_EQ(RunRegistrar({"-s", GANTRY_TEST_CONTROL_PATH}), 0);
+  for (const char* name : {"Gantry.TestControl", "gantry.testcontrol.1", "Gantry16.TestControl",
+                           testcontrol::kClsidText, "{6b1c4e20-51a3-4d7e-9a10-2f473c88015d}"}) {
+    std::shared_ptr<IDispatchLike> object;
+    ASSERT_EQ(CreateObject(name, object), kSOk) << name;
+    auto control = std::dynamic_pointer_cast<IControl>(object);
+    ASSERT_TRUE(control) << name;
+    EXPECT_EQ(control->ClassInfo().clsid, testcontrol::kClsid);
+  }
+  EXPECT_EQ(ProgIDFromCLSID(testcontrol::kClsid), "Gantry.TestControl.1");
+  EXPECT_EQ(CLSIDFromProgID("Gantry.TestControl"), testcontrol::kClsid);
+
+  ASSERT_EQ(RunRegistrar({"-u", "-s", GANTRY_TEST_CONTROL_PATH}), 0);
+  RegistryStore store;
+  ASSERT_EQ(store.Open(home.StorePath(), false), kSOk);
+  EXPECT_TRUE(store.KeyExists("CLSID"));  // the root key stays
+  EXPECT_FALSE(store.KeyExists(ClassKey()));
+  EXPECT_FALSE(store.KeyExists("Gantry.TestControl.1"));
+  EXPECT_FALSE(store.KeyExists("Gantry16.TestControl"));
+  EXPECT_EQ(ProgIDFromCLSID(testcontrol::kClsid), std::nullopt);
+
+  std::shared_ptr<IDispatchLike> object;
+  EXPECT_EQ(CreateObject("Gantry.TestControl", object), kCoEClassString);
+  EXPECT_EQ(CreateObject(testcontrol::kClsidText, object), kRegDbEClassNotReg);
+  const ErrorInfo* info = PeekErrorInfo();
+  ASSERT_NE(info, nullptr);
+  EXPECT_NE(info->description.find(u"is not registered"), std::u16string::npos);
+  EXPECT_FALSE(object);
+}
+
+TEST(DispatchRegistry, CreateObjectFailuresSayWhatIsMissing) {
+  TempDataHome home;
+  struct Row {
+    const char* name;
+    HResult hr;
+    const char16_t* says;
+  };
+  std::shared_ptr<IDispatchLike> object;
+  // No store at all yet.
+  EXPECT_EQ(CreateObject("Gantry.TestControl", object), kRegDbEReadRegDb);
+  ASSERT_NE(PeekErrorInfo(), nullptr);
+  EXPECT_NE(PeekErrorInfo()->description.find(u"no control has been registered"), std::u16string::npos);
+
+  ASSERT_EQ(RegistryStore::Edit(home.StorePath(), [](RegistryStore& s) {
+    (void)s.SetDefault("Broken.Class\\CLSID", "{00000000-0000-0000-0000-000000000001}");
+    (void)s.SetDefault("CLSID\\{00000000-0000-0000-0000-000000000001}\\InprocServer32", "/nonexistent/libx.so");
+    (void)s.SetDefault("Relative.Class\\CLSID", "{00000000-0000-0000-0000-000000000002}");
+    return s.SetDefault("CLSID\\{00000000-0000-0000-0000-000000000002}\\InprocServer32", "libx.so");
+  }), kSOk);
+  const Row rows[] = {
+      {"", kCoEClassString, u"neither a ProgID nor a class identifier"},
+      {"{not-a-guid}", kCoEClassString, u"neither a ProgID nor a class identifier"},
+      {"Unknown.Class", kCoEClassString, u"is not registered"},
+      {"Broken.Class", kCoEDllNotFound, u"cannot load /nonexistent/libx.so"},
+      {"Relative.Class", kCoEDllNotFound, u"no absolute library path"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(CreateObject(row.name, object), row.hr) << row.name;
+    ASSERT_NE(PeekErrorInfo(), nullptr);
+    EXPECT_NE(PeekErrorInfo()->description.find(row.says), std::u16string::npos)
+        << row.name << ": " << Utf16ToUtf8(PeekErrorInfo()->description);
+  }
+}
+
+TEST(DispatchRegistry, RefusesForeignOwnedOrWritableStore) {
+  TempDataHome home;
+  ASSERT_EQ(RunRegistrar({"-s", GANTRY_TEST_CONTROL_PATH}), 0);
+  const std::string path = home.StorePath();
+  struct Row {
+    const char* what;
+    void (*spoil)(const std::string& path);
+  };
+  const Row rows[] = {
+      {"world-writable", [](const std::string& p) { ASSERT_EQ(chmod(p.c_str(), 0666), 0); }},
+      {"group-writable", [](const std::string& p) { ASSERT_EQ(chmod(p.c_str(), 0620), 0); }},
+      {"folder world-writable",
+       [](const std::string& p) { ASSERT_EQ(chmod(p.substr(0, p.rfind('/')).c_str(), 0777), 0); }},
+      {"foreign-owned",
+       [](const std::string& p) {
+         if (geteuid() != 0) GTEST_SKIP() << "changing a file's owner needs root";
+         ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    row.spoil(path);
+    if (::testing::Test::IsSkipped()) return;
+    RegistryStore store;
+    EXPECT_EQ(store.Open(path, false), kEAccessDenied);
+    EXPECT_NE(store.Error().find("owned by another user or writable by others"), std::string::npos) << store.Error();
+    std::shared_ptr<IDispatchLike> object;
+    EXPECT_EQ(CreateObject("Gantry.TestControl", object), kEAccessDenied);
+    EXPECT_EQ(RunRegistrar({"-s", GANTRY_TEST_CONTROL_PATH}), 1);
+    // Restore for the next row.
+    ASSERT_EQ(chmod(path.substr(0, path.rfind('/')).c_str(), 0700), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  }
+}
+
+TEST(DispatchRegistry, MalformedStoreIsAClearError) {
+  TempDataHome home;
+  ASSERT_EQ(RunRegistrar({"-s", GANTRY_TEST_CONTROL_PATH}), 0);
+  {
+    std::ofstream out(home.StorePath(), std::ios::app);
+    out << "value outside=anything\n[unclosed\n";
+  }
+  RegistryStore store;
+  EXPECT_EQ(store.Open(home.StorePath(), false), kRegDbEReadRegDb);
+  EXPECT_NE(store.Error().find("line"), std::string::npos) << store.Error();
+}
+
+TEST(DispatchRegistry, ValuesWithLineBreaksAndBackslashesRoundTrip) {
+  TempDataHome home;
+  const std::string tricky = "a\\b\nc\rd=e[f]";
+  ASSERT_EQ(RegistryStore::Edit(home.StorePath(), [&](RegistryStore& s) { return s.SetValue("K\\Sub", "Name", tricky); }),
+            kSOk);
+  RegistryStore store;
+  ASSERT_EQ(store.Open(home.StorePath(), false), kSOk) << store.Error();
+  EXPECT_EQ(store.Value("k\\sub", "name"), tricky);
+  EXPECT_TRUE(store.KeyExists("K"));
+  EXPECT_EQ(store.SetValue("Bad]Key", "x", "y"), kEInvalidArg);
+  EXPECT_EQ(store.SetValue("Key", "bad=name", "y"), kEInvalidArg);
+  EXPECT_EQ(store.DeleteTree("Missing"), kSFalse);
+}
+
+TEST(DispatchRegistry, RegistrarReportsBadUseAndMissingLibrary) {
+  TempDataHome home;
+  EXPECT_EQ(RunRegistrar({}), 2);
+  EXPECT_EQ(RunRegistrar({"--bogus", GANTRY_TEST_CONTROL_PATH}), 2);
+  EXPECT_EQ(RunRegistrar({"-s", "/nonexistent/libnothing.so"}), 1);
+  const std::string other = home.Dir() + "/elsewhere/store";
+  EXPECT_EQ(RunRegistrar({"-s", "--store", other, GANTRY_TEST_CONTROL_PATH}), 0);
+  std::shared_ptr<IDispatchLike> object;
+  EXPECT_EQ(CreateObjectFrom(other, "Gantry.TestControl", object), kSOk);
+}
+
+}  // namespace
+}  // namespace gantry
