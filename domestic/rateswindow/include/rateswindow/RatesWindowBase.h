@@ -1,0 +1,81 @@
+#pragma once
+// What the domestic and the international rates windows have in common: the fixed-border window laid out in
+// twips, key preview that presses the calculate button on Enter, select-all on focus, text drops on chosen boxes,
+// printing the window's image, activation once at start-up, and the frame of a calculation run (busy flag,
+// disabled window with the focus given back afterwards, closing deferred until the run has returned).
+#include <QAbstractButton>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+class QLineEdit;
+
+namespace gantry {
+
+class RatesWindowBase : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit RatesWindowBase(QWidget* parent = nullptr);
+  ~RatesWindowBase() override;
+
+  // True while a calculation runs (the window is disabled then).
+  [[nodiscard]] bool CalculateBusy() const { return m_calculateBusy; }
+  // True once the user asked to close while a calculation ran; the pump hook ends the wait then.
+  [[nodiscard]] bool ClosePending() const { return m_closePending; }
+
+  // Installs the process-wide pump hook that lets Qt handle its events while a control waits for an answer,
+  // and ends the wait when a window with a running calculation was asked to close.
+  static void InstallEventPump();
+
+ protected:
+  // The window's inner area is fixed; no minimise or maximise button.
+  void SetInnerSizeTwips(int width, int height);
+
+  // Handlers the windows fill in.
+  virtual void Form_Activate() {}
+  virtual void Form_QueryUnload() {}
+
+  // Form_KeyDown: Enter (13) presses the calculate button once; a second key while the first is handled, and
+  // auto-repeated keys, press nothing. The key always goes on to the control that has the focus.
+  void Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift);
+  void SetCalculateButton(QAbstractButton* button) { m_calculateButton = button; }
+
+  // GotFocus: the box's whole text is selected whenever it gets the focus.
+  void SelectAllOnFocus(QLineEdit* box);
+  // OLEDragDrop: a drop of text replaces the box's whole text; a drop without text changes nothing.
+  void TakeTextDrops(QLineEdit* box);
+  // The box takes no drops at all.
+  void RefuseDrops(QLineEdit* box);
+
+  // cmdPrint_Click: the window's image goes to the printer; failures are ignored.
+  void PrintWindowImage();
+
+  // The run frame. BeginRun sets the busy flag (false when it was set already: the call must do nothing),
+  // StartRunUi shows the busy pointer and disables the window, EndRunUi enables it, gives the focus back to the
+  // control that had it and restores the pointer. ClearCalculateBusy is the common exit's first step.
+  [[nodiscard]] bool BeginRun();
+  void StartRunUi();
+  void EndRunUi();
+  void ClearCalculateBusy() { m_calculateBusy = false; }
+
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  [[nodiscard]] bool HandleKeyPress(QObject* watched, QEvent* event);
+  [[nodiscard]] bool HandleDrag(QLineEdit* box, QEvent* event);
+
+  QPointer<QAbstractButton> m_calculateButton;
+  QSet<QLineEdit*> m_selectOnFocus;
+  QSet<QLineEdit*> m_dropTakers;
+  QSet<QLineEdit*> m_dropRefusers;
+  QPointer<QWidget> m_focusBeforeRun;
+  bool m_keyDownBusy = false;
+  bool m_calculateBusy = false;
+  bool m_activated = false;
+  bool m_closePending = false;
+};
+
+}  // namespace gantry
