@@ -295,6 +295,24 @@ class WindowTest : public QObject {
     QVERIFY(h.sinks.dialogs.Messages().empty());
   }
 
+  // A close during a request waits until the handler has returned; then the window goes.
+  void closeDuringRequestWaitsForTheHandler() {
+    Harness h;
+    QVERIFY(h.ShowActive());
+    FakeRatesControl& control = h.Control();
+    control.services = {{QStringLiteral("Media Mail"), 75, QStringLiteral("4.00"), QString()}};
+    h.Find<QCheckBox>("chkCalculateTransit")->setChecked(false);
+    control.duringGetRates = [&] {
+      QVERIFY(!h.window->close());
+      QVERIFY(h.window->ClosePending());
+      QVERIFY(h.window->isVisible());
+    };
+    h.Calculate(QStringLiteral("10022"), QStringLiteral("20008"), QStringLiteral("1"), QStringLiteral("0"));
+    QTRY_VERIFY(!h.window->isVisible());
+    QVERIFY(!h.window->ClosePending());
+    QVERIFY(h.window->RatesRecordset() == nullptr);
+  }
+
   void closeReleasesTheRecordset() {
     Harness h;
     QVERIFY(h.ShowActive());

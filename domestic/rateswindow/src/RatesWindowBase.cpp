@@ -196,6 +196,7 @@ void RatesWindowBase::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  m_closePending = false;
   EnterProcedure("Form_QueryUnload");
   Form_QueryUnload();
   LeaveProcedure("Form_QueryUnload");
