@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -30,6 +31,12 @@ std::string_view TrimBlanks(std::string_view s) {
 // The byte offset of the first invalid UTF-8 sequence, or npos.
 std::size_t FindInvalidUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
+    // Runs of ASCII are skipped eight bytes at a time.
+    std::uint64_t word = 0;
+    if (i + 8 <= text.size() && (std::memcpy(&word, text.data() + i, 8), (word & 0x8080808080808080ull) == 0)) {
+      i += 8;
+      continue;
+    }
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;
@@ -151,23 +158,20 @@ struct XmlReader::Impl {
     pugi::xml_node node;
   };
   std::string lastPath;
+  pugi::xml_node lastNode;
   std::vector<CachedStep> cache;
+  std::vector<CachedStep> scratch;
 
   void Clear() {
     doc.reset();
     hasDocument = false;
     current = pugi::xml_node();
     lastPath.clear();
+    lastNode = pugi::xml_node();
     cache.clear();
   }
   int Walk(std::string_view path, pugi::xml_node& found);
-  bool CacheHolds(std::string_view path, std::size_t i, std::size_t end) const;
 };
-
-bool XmlReader::Impl::CacheHolds(std::string_view path, std::size_t i, std::size_t end) const {
-  return i < cache.size() && cache[i].end == end &&
-         std::string_view(lastPath).substr(0, end) == path.substr(0, end);
-}
 
 int XmlReader::Impl::Walk(std::string_view path, pugi::xml_node& found) {
   const pugi::xml_node root = doc.document_element();
@@ -175,7 +179,15 @@ int XmlReader::Impl::Walk(std::string_view path, pugi::xml_node& found) {
     found = root;
     return kOk;
   }
-  std::vector<CachedStep> steps;
+  if (lastNode && path == lastPath) {
+    found = lastNode;
+    return kOk;
+  }
+  // Steps of the cached walk that end within the common beginning of both paths are reused.
+  const std::size_t common = static_cast<std::size_t>(
+      std::mismatch(path.begin(), path.end(), lastPath.begin(), lastPath.end()).first - path.begin());
+  std::vector<CachedStep>& steps = scratch;
+  steps.clear();
   pugi::xml_node node;
   bool reusing = true;
   std::size_t begin = 1;
@@ -184,7 +196,7 @@ int XmlReader::Impl::Walk(std::string_view path, pugi::xml_node& found) {
     if (end == std::string_view::npos) end = path.size();
     Step step;
     if (!ParseStep(path.substr(begin, end - begin), step)) return kXmlErrInvalidPath;
-    if (reusing && CacheHolds(path, i, end)) {
+    if (reusing && i < cache.size() && cache[i].end == end && end <= common) {
       node = cache[i].node;
     } else if (i == 0) {
       reusing = false;
@@ -213,7 +225,8 @@ int XmlReader::Impl::Walk(std::string_view path, pugi::xml_node& found) {
     begin = end + 1;
   }
   lastPath.assign(path);
-  cache = std::move(steps);
+  lastNode = node;
+  cache.swap(steps);
   found = node;
   return kOk;
 }
@@ -304,6 +317,15 @@ int XmlReader::CheckTree() {
       --depth;
     }
   }
+}
+
+int XmlReader::TestPath(std::string_view path) try {
+  if (!m_impl->hasDocument) return kXmlErrNoDom;
+  if (path.empty() || path.front() != '/') return kXmlErrInvalidPath;
+  pugi::xml_node found;
+  return m_impl->Walk(path, found);
+} catch (const std::bad_alloc&) {
+  return kXmlErrOutOfMemory;
 }
 
 int XmlReader::SelectPath(std::string_view path) try {

@@ -153,6 +153,18 @@ TEST(XmlReader, PathMessagesAreTheReadersOwn) {
   EXPECT_EQ(reader.ErrorText(), "Top element does not match start of path.");
 }
 
+TEST(XmlReader, TestPathMovesNothingAndKeepsTheErrorText) {
+  XmlReader reader;
+  ASSERT_EQ(reader.Parse(kDoc), 0);
+  ASSERT_EQ(reader.SelectPath("/Root/C"), 0);
+  EXPECT_EQ(reader.TestPath("/Root/A[2]/B[2]"), 0);
+  EXPECT_EQ(reader.TestPath("/Root/Q"), kXmlErrNoSuchChild);
+  EXPECT_EQ(reader.TestPath("Root"), kXmlErrInvalidPath);
+  EXPECT_EQ(reader.ErrorText(), "");
+  EXPECT_EQ(reader.CurrentPath(), "/Root/C");
+  EXPECT_EQ(reader.ElementText(), "c");
+}
+
 TEST(XmlReader, CurrentPathIsEmptyAfterParseAndRootIsCurrent) {
   XmlReader reader;
   ASSERT_EQ(reader.Parse(kDoc), 0);

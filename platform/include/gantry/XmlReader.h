@@ -59,6 +59,8 @@ class XmlReader {
   // Makes the element at `path` current; 0, or a path code with ErrorText() set. A failed selection leaves the
   // current element and path as they were.
   [[nodiscard]] int SelectPath(std::string_view path);
+  // The code SelectPath would give for `path`, without moving and without touching the error text.
+  [[nodiscard]] int TestPath(std::string_view path);
   // The path text of the current element (empty right after a parse); SelectPath accepts it back.
   [[nodiscard]] const std::string& CurrentPath() const { return m_currentPath; }
 

@@ -1,5 +1,7 @@
 #include "postal/AnswerReads.h"
 
+#include <charconv>
+
 #include "gantry/Component.h"
 #include "postal/TextToNumber.h"
 
@@ -7,25 +9,27 @@ namespace gantry {
 
 std::string FormatIndexedPath(std::string_view format, std::int64_t first, std::int64_t second) {
   std::string path;
-  path.reserve(format.size() + 8);
+  path.reserve(format.size() + 16);
   int filled = 0;
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 'i' && filled < 2) {
-      path += std::to_string(filled++ == 0 ? first : second);
-      ++i;
-    } else {
-      path += format[i];
-    }
+  std::size_t start = 0;
+  for (std::size_t at = format.find("%i"); at != std::string_view::npos && filled < 2;
+       at = format.find("%i", start)) {
+    path.append(format.substr(start, at - start));
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, filled++ == 0 ? first : second).ptr;
+    path.append(digits, end);
+    start = at + 2;
   }
+  path.append(format.substr(start));
   return path;
 }
 
 bool PathExists(XmlReader& reader, std::string_view path) {
   if (path.empty()) return false;
-  const std::string former = reader.CurrentPath();
-  const bool exists = reader.SelectPath(path) == kOk;
-  if (!former.empty()) (void)reader.SelectPath(former);
-  return exists;
+  // Selecting the path and then the former path again ends where the reader was, so a reader with a former
+  // path only tests. Without one, the reader stays where the selection left it.
+  if (!reader.CurrentPath().empty()) return reader.TestPath(path) == kOk;
+  return reader.SelectPath(path) == kOk;
 }
 
 int SelectPath(XmlReader& reader, std::string_view path) { return reader.SelectPath(path); }
