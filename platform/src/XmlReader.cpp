@@ -261,6 +261,10 @@ int XmlReader::Parse(std::string_view text) try {
       return Fail(kXmlErrInvalidUtf8, fmt::format("Invalid UTF-8 in the XML document at byte {}.", bad));
     }
   }
+  // The parser stops at a zero byte; XML allows none, so one anywhere is an error rather than an early end.
+  if (const auto zero = text.find('\0'); zero != std::string_view::npos) {
+    return Fail(kXmlErrMalformed, fmt::format("XML parse error: a zero byte (at byte {}).", zero));
+  }
   const pugi::xml_parse_result result =
       m_impl->doc.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
   if (result.status == pugi::status_out_of_memory) return Fail(kXmlErrOutOfMemory, "Out of memory.");

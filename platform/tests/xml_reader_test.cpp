@@ -44,6 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseFailure{"TwoTopElements", "<a/><b/>", kXmlErrMalformed},
                     ParseFailure{"NoElement", "hello", kXmlErrMalformed},
                     ParseFailure{"BadAttribute", "<a x=1/>", kXmlErrMalformed},
+                    ParseFailure{"ZeroByteAfterTop", std::string("<a/>\0<b>", 8), kXmlErrMalformed},
                     ParseFailure{"StrayByte", "\xFF<a/>", kXmlErrInvalidUtf8},
                     ParseFailure{"TruncatedSequence", "<a>\xC3</a>", kXmlErrInvalidUtf8},
                     ParseFailure{"Utf16", std::string("\xFF\xFE<\0a\0/\0>\0", 10), kXmlErrInvalidUtf8},
