@@ -213,6 +213,19 @@ class CalculateTest : public QObject {
     QCOMPARE(GetUserSetting(QStringLiteral("FromZIP")), QString());
   }
 
+  // A host setting that is not a bare host name never reaches the control, and the run ends reported.
+  void refusedHostSetting() {
+    Harness h;
+    QVERIFY(h.home.WriteFile(QStringLiteral("WebTools.conf"),
+                             QByteArray("[General]\nWebToolsHost=example.com/evil?x=\nWebToolsUserId=U\n"), 0600));
+    h.Control().services = MixedServices();
+    h.Run();
+    QCOMPARE(h.sinks.dialogs.Texts().size(), 1);
+    QVERIFY(h.sinks.dialogs.Texts().front().endsWith(QStringLiteral("\r\nUnable to set values for for control")));
+    QVERIFY(!h.Control().log.join(u'|').contains(QStringLiteral("put %1=").arg(kUSPSServer)));
+    QCOMPARE(h.Control().Count(QStringLiteral("call %1").arg(kGetRates)), 0);
+  }
+
   void noServices() {
     Harness h;
     h.Calculate(QStringLiteral(" 10022"), QStringLiteral("20008 "), QStringLiteral("1"), QStringLiteral("0"));
