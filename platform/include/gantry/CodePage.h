@@ -1,7 +1,8 @@
 #pragma once
 // Conversions between the interface's wide text (UTF-16) and a component's byte text in its code page.
 // 65001 is UTF-8, 1252 is Windows-1252, 0 (the system ANSI code page) is UTF-8 on Linux. Other code pages are
-// handed to iconv as "CP<n>". A conversion never fails on a bad byte or unpaired surrogate: it substitutes.
+// handed to iconv as "CP<n>"; one iconv does not know is treated as UTF-8. A conversion never fails on a bad
+// byte or unpaired surrogate: it substitutes.
 #include <cstdint>
 #include <optional>
 #include <string>
