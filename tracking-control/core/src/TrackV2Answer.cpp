@@ -1,0 +1,84 @@
+// The TrackV2 answer: every child element of TrackInfo becomes one event, detail or summary alike.
+#include <algorithm>
+#include <new>
+
+#include "pindrel/TrackingComponent.h"
+#include "postal/AnswerReads.h"
+
+namespace gantry {
+namespace {
+
+constexpr std::string_view kTrackInfoPath = "/TrackResponse/TrackInfo";
+// The service's answer for a number it cannot find puts its Error inside TrackInfo.
+constexpr std::string_view kTrackInfoErrorPath = "/TrackResponse/TrackInfo/Error";
+constexpr std::string_view kAgentPath = "/TrackResponse/TrackInfo/[%i]/AuthorizedAgent";
+constexpr std::string_view kNamePath = "/TrackResponse/TrackInfo/[%i]/Name";
+constexpr std::string_view kEventPath = "/TrackResponse/TrackInfo/[%i]";
+
+struct FieldPath {
+  TrackEventField field;
+  std::string_view format;
+};
+// In the order the fields are read.
+constexpr FieldPath kFieldPaths[] = {
+    {TrackEventField::City, "/TrackResponse/TrackInfo/[%i]/EventCity"},
+    {TrackEventField::CountryCode, "/TrackResponse/TrackInfo/[%i]/EventCountry"},
+    {TrackEventField::Date, "/TrackResponse/TrackInfo/[%i]/EventDate"},
+    {TrackEventField::Status, "/TrackResponse/TrackInfo/[%i]/Event"},
+    {TrackEventField::Company, "/TrackResponse/TrackInfo/[%i]/FirmName"},
+    {TrackEventField::State, "/TrackResponse/TrackInfo/[%i]/EventState"},
+    {TrackEventField::Time, "/TrackResponse/TrackInfo/[%i]/EventTime"},
+    {TrackEventField::ZipCode, "/TrackResponse/TrackInfo/[%i]/EventZIPCode"},
+};
+
+}  // namespace
+
+std::string TrackingComponent::TrackInfoText(std::string_view format, std::int32_t i) {
+  return TextAtIndexedPath(AnswerReader(), format, i);
+}
+
+int TrackingComponent::ParseTrackV2Response() {
+  // A TrackInfo that carries an Error is the service refusing the number: a failure like a root Error, and
+  // the previous events stay readable.
+  if (const int code = CheckErrorElement(kTrackInfoErrorPath); code != kOk) return code;
+
+  m_packageSignedBy.clear();
+  m_events.Clear();
+  XmlReader& reader = AnswerReader();
+  std::int32_t n = 0;
+  if (PathExists(reader, kTrackInfoPath) && SelectPath(reader, kTrackInfoPath) == kOk) {
+    n = std::max(reader.ChildElementCount(), 0);
+  }
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (const int code = StoreTrackInfoEvent(i); code != kOk) return code;
+  }
+  return kOk;
+}
+
+int TrackingComponent::StoreTrackInfoEvent(std::int32_t i) {
+  try {
+    TrackEventRecord record;
+    std::string other;
+    if (std::string agent = TrackInfoText(kAgentPath, i); !agent.empty()) other = "AuthorizedAgent=" + agent;
+    if (std::string name = TrackInfoText(kNamePath, i); !name.empty()) {
+      if (!other.empty()) other += ',';
+      other += "Signer=" + name;
+      if (!m_packageSignedBy.empty()) m_packageSignedBy += ',';
+      m_packageSignedBy += name;
+    }
+    record.Set(TrackEventField::Other, std::move(other));
+    for (const FieldPath& path : kFieldPaths) record.Set(path.field, TrackInfoText(path.format, i));
+    // A summary line has no Event child: its own text is the status.
+    if (record.Get(TrackEventField::Status).empty()) {
+      record.Set(TrackEventField::Status, TrackInfoText(kEventPath, i));
+    }
+    if (const int code = m_events.Insert(m_events.Count(), record); code != kOk) {
+      return FailWith(code, "Out of memory.");
+    }
+  } catch (const std::bad_alloc&) {
+    return FailWith(kErrOutOfMemory, "Out of memory.");
+  }
+  return kOk;
+}
+
+}  // namespace gantry
