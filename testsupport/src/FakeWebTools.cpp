@@ -5,6 +5,7 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <condition_variable>
 #include <fstream>
 #include <map>
@@ -69,7 +70,8 @@ std::string FormDecode(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '+') {
       out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+    } else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+               HexValue(text[i + 2]) >= 0) {
       out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
       i += 2;
     } else {
@@ -104,6 +106,7 @@ struct FakeWebTools::Impl {
   std::vector<Route> routes;
   Fault fault = Fault::None;
   std::chrono::milliseconds stall{5000};
+  std::chrono::milliseconds answerDelay{0};
   std::vector<RecordedRequest> requests;
   std::map<std::string, std::uint64_t> connections;  // "address:port" -> id
   std::size_t handshakes = 0;
@@ -117,6 +120,7 @@ void FakeWebTools::Impl::Record(const httplib::Request& request, RecordedRequest
   record.method = request.method;
   record.path = request.path;
   record.contentType = request.get_header_value("Content-Type");
+  record.authorization = request.get_header_value("Authorization");
   record.body = request.body;
   record.fields = ParseForm(request.body);
   const std::string peer = request.remote_addr + ":" + std::to_string(request.remote_port);
@@ -195,7 +199,8 @@ void FakeWebTools::Impl::Handle(const httplib::Request& request, httplib::Respon
   }
   const std::string api = record.Field("API");
   const std::string xml = record.Field("XML");
-  std::lock_guard lock(mutex);
+  std::unique_lock lock(mutex);
+  if (answerDelay.count() > 0) stopped.wait_for(lock, answerDelay, [this] { return stopping; });
   for (auto route = routes.rbegin(); route != routes.rend(); ++route) {
     if (route->api == api && (route->xmlContains.empty() || xml.find(route->xmlContains) != std::string::npos)) {
       response.set_content(route->body, "text/xml");
@@ -245,6 +250,8 @@ FakeWebTools::FakeWebTools(Options options) : m_impl(std::make_unique<Impl>()) {
   }
   if (impl.port <= 0) throw std::runtime_error("fake web tools: cannot bind a port");
   impl.listener = std::thread([&impl] { impl.server->listen_after_bind(); });
+  // A stop() that comes before the accept loop runs would be lost and the listener never end.
+  while (!impl.server->is_running()) std::this_thread::yield();
 }
 
 FakeWebTools::~FakeWebTools() {
@@ -264,6 +271,8 @@ std::string FakeWebTools::ServerUrl() const {
 }
 
 const std::string& FakeWebTools::CaFile() { return TestCertificates::Instance().CaFile(); }
+
+void FakeWebTools::TrustTestCa() { ::setenv("SSL_CERT_FILE", CaFile().c_str(), 1); }
 
 void FakeWebTools::Answer(std::string api, std::string body, std::string xmlContains) {
   std::lock_guard lock(m_impl->mutex);
@@ -287,6 +296,11 @@ void FakeWebTools::SetFault(Fault fault, std::chrono::milliseconds stall) {
   std::lock_guard lock(m_impl->mutex);
   m_impl->fault = fault;
   m_impl->stall = stall;
+}
+
+void FakeWebTools::SetAnswerDelay(std::chrono::milliseconds delay) {
+  std::lock_guard lock(m_impl->mutex);
+  m_impl->answerDelay = delay;
 }
 
 std::vector<RecordedRequest> FakeWebTools::Requests() const {

@@ -19,6 +19,7 @@ struct RecordedRequest {
   std::string method;
   std::string path;
   std::string contentType;
+  std::string authorization;  // the Authorization header, when sent
   std::vector<std::pair<std::string, std::string>> fields;  // form fields, decoded, in the order sent
   std::string body;                                        // as received
   std::uint64_t connectionId = 0;                          // the same for requests on one connection
@@ -56,6 +57,8 @@ class FakeWebTools {
   [[nodiscard]] std::string ServerUrl() const;
   // The CA file that verifies the fake's certificate.
   [[nodiscard]] static const std::string& CaFile();
+  // Points SSL_CERT_FILE of this process at CaFile(), so clients that use the system's CA setting trust the fake.
+  static void TrustTestCa();
 
   // Answers requests whose API field is `api` (and whose XML field contains `xmlContains`, when not empty).
   // Later routes are tried first.
@@ -65,6 +68,8 @@ class FakeWebTools {
   [[nodiscard]] std::string Fixture(std::string_view name) const;
 
   void SetFault(Fault fault, std::chrono::milliseconds stall = std::chrono::seconds(5));
+  // Holds every routed answer back for `delay` (ended early when the fake stops).
+  void SetAnswerDelay(std::chrono::milliseconds delay);
 
   [[nodiscard]] std::vector<RecordedRequest> Requests() const;
   [[nodiscard]] std::size_t RequestCount() const;
