@@ -263,3 +263,35 @@ TEST_F(TrackV2RequestTest, ProviderPathsAreRefusedWithoutSending) {
 
 }  // namespace
 }  // namespace gantry
+
+namespace gantry {
+namespace {
+
+// A second request made from the pump of a running one, as a second button press would make it: Reset, the
+// credentials, then the request. It is refused with 143 and the running request still fills its events.
+TEST_F(TrackV2RequestTest, SecondRequestDuringARunningOneIsRefused) {
+  m_fake.AnswerFixture("TrackV2", "trackv2-detail-short.xml");
+  int secondCode = -1;
+  bool pressed = false;
+  m_c.SetPumpHook([&] {
+    if (!pressed) {
+      pressed = true;
+      (void)m_c.TrackingReset();
+      m_c.Credentials().USPSServer = m_fake.ServerUrl() + "?second";
+      m_c.Credentials().USPSUserId = "USER2";
+      m_c.Credentials().USPSPassword = "PW2";
+      secondCode = m_c.RequestTrackV2("SECOND");
+    }
+    return PumpAction::GoOn;
+  });
+  ASSERT_EQ(m_c.RequestTrackV2("01805213907042762274"), 0) << m_c.LastErrorText();
+  ASSERT_TRUE(pressed);
+  EXPECT_EQ(secondCode, kErrBusy);
+  // The Reset emptied the stored number; the refused request did not store its own.
+  EXPECT_EQ(m_c.TrackingNumber(), "");
+  EXPECT_EQ(m_fake.RequestCount(), 1u);
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"DELIVERED", "ENROUTE", "ACCEPTANCE"}));
+}
+
+}  // namespace
+}  // namespace gantry

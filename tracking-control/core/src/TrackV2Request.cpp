@@ -1,6 +1,8 @@
 // The TrackV2 request: the detail or summary document, test mode, and the post through the postal layer.
 #include <new>
 
+#include "gantry/SocketErrors.h"
+
 #include "pindrel/TrackingComponent.h"
 #include "postal/RequestWriter.h"
 
@@ -16,6 +18,9 @@ std::string_view RootElementName(std::int32_t requestType) {
 }  // namespace
 
 int TrackingComponent::RequestTrackV2(std::string_view number) {
+  // A request started from inside the wait of a running one must not replace the number or the server that
+  // the running one stands for; the postal layer would refuse it later, after those had changed.
+  if (Busy()) return FailWith(kErrBusy, "Busy performing current action.");
   if (m_postageProvider == ppEndicia || m_postageProvider == ppStamps) {
     // The provider paths carry no tracking request of their own in this build.
     return FailWith(kErrInvalidValue, "Tracking is not supported for this postage provider.");
