@@ -232,6 +232,7 @@ FakeWebTools::FakeWebTools(Options options) : m_impl(std::make_unique<Impl>()) {
     return UseCertificate(ctx, certified);
   });
   if (!impl.server->is_valid()) throw std::runtime_error("fake web tools: TLS setup failed");
+  impl.server->set_tcp_nodelay(true);  // answers go out at once, as a real server's do
   impl.server->set_keep_alive_max_count(100000);
   impl.server->set_keep_alive_timeout(5);
   impl.server->set_payload_max_length(4 * 1024 * 1024);
