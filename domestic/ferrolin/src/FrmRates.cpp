@@ -11,6 +11,7 @@
 #include "rateswindow/HotLink.h"
 #include "rateswindow/RatesControl.h"
 #include "rateswindow/RatesWindowLook.h"
+#include "rateswindow/WindowLayout.h"
 #include "support/DataGrid.h"
 #include "support/Twips.h"
 #include "support/UserSettings.h"
@@ -23,31 +24,6 @@ namespace {
 constexpr int kInnerWidth = 8250;
 constexpr int kInnerHeight = 8325;
 constexpr std::uint32_t kFrameTextBgr = 0x800000;  // dark blue
-
-QFont SansSerif(double points, bool bold) {
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setStyleHint(QFont::SansSerif);
-  font.setPointSizeF(points);
-  font.setBold(bold);
-  return font;
-}
-
-template <class W>
-W* Make(QWidget* parent, const char* name, int left, int top, int width, int height) {
-  auto* widget = new W(parent);
-  widget->setObjectName(QString::fromLatin1(name));
-  SetTwipsGeometry(*widget, left, top, width, height);
-  return widget;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height,
-                  bool rightAligned) {
-  auto* label = Make<QLabel>(parent, name, left, top, width, height);
-  label->setTextFormat(Qt::PlainText);
-  label->setText(text);
-  label->setAlignment(rightAligned ? (Qt::AlignRight | Qt::AlignTop) : (Qt::AlignLeft | Qt::AlignTop));
-  return label;
-}
 
 }  // namespace
 
@@ -65,16 +41,16 @@ void FrmRates::BuildLayout() {
   setFont(SansSerif(9.75, true));
   BuildPackageFrame();
 
-  cmdCalculatePostage = Make<QPushButton>(this, "cmdCalculatePostage", 3038, 2040, 2175, 375);
+  cmdCalculatePostage = MakeControl<QPushButton>(this, "cmdCalculatePostage", 3038, 2040, 2175, 375);
   cmdCalculatePostage->setText(QStringLiteral("Calculate Postage"));
   cmdCalculatePostage->setFont(SansSerif(8.25, true));
   cmdCalculatePostage->setAutoDefault(false);
-  cmdPrint = Make<QPushButton>(this, "cmdPrint", 7200, 2160, 975, 255);
+  cmdPrint = MakeControl<QPushButton>(this, "cmdPrint", 7200, 2160, 975, 255);
   cmdPrint->setText(QStringLiteral("Print"));
   cmdPrint->setFont(SansSerif(9.75, false));
   cmdPrint->setAutoDefault(false);
-  SSHotLink1 = Make<HotLink>(this, "SSHotLink1", 0, 2640, 8175, 375);
-  SSUltraGrid1 = Make<DataGrid>(this, "SSUltraGrid1", 120, 3240, 8055, 4575);
+  SSHotLink1 = MakeControl<HotLink>(this, "SSHotLink1", 0, 2640, 8175, 375);
+  SSUltraGrid1 = MakeControl<DataGrid>(this, "SSUltraGrid1", 120, 3240, 8055, 4575);
   lblStatus = MakeLabel(this, "lblStatus", QString(), 120, 8040, 8055, 255, false);
   lblStatus->setFont(SansSerif(9.75, false));
 
@@ -96,7 +72,7 @@ void FrmRates::BuildLayout() {
 }
 
 void FrmRates::BuildPackageFrame() {
-  fraPackage = Make<QGroupBox>(this, "fraPackage", 120, 0, 8055, 1935);
+  fraPackage = MakeControl<QGroupBox>(this, "fraPackage", 120, 0, 8055, 1935);
   fraPackage->setTitle(QStringLiteral("Package Information:"));
   fraPackage->setFont(SansSerif(8.25, false));
   QPalette framePalette = fraPackage->palette();
@@ -105,32 +81,32 @@ void FrmRates::BuildPackageFrame() {
 
   QWidget* f = fraPackage;
   Label3 = MakeLabel(f, "Label3", QStringLiteral("From Zip:"), 720, 360, 735, 255, true);
-  txtFromZip = Make<QLineEdit>(f, "txtFromZip", 1560, 360, 615, 285);
+  txtFromZip = MakeControl<QLineEdit>(f, "txtFromZip", 1560, 360, 615, 285);
   Label4 = MakeLabel(f, "Label4", QStringLiteral("To Zip:"), 720, 720, 735, 255, true);
-  txtToZip = Make<QLineEdit>(f, "txtToZip", 1560, 720, 615, 285);
+  txtToZip = MakeControl<QLineEdit>(f, "txtToZip", 1560, 720, 615, 285);
   Label5 = MakeLabel(f, "Label5", QStringLiteral("Package Weight:"), 120, 1080, 1335, 255, true);
-  txtPounds = Make<QLineEdit>(f, "txtPounds", 1560, 1080, 375, 285);
+  txtPounds = MakeControl<QLineEdit>(f, "txtPounds", 1560, 1080, 375, 285);
   txtPounds->setText(QStringLiteral("0"));
   Label1 = MakeLabel(f, "Label1", QStringLiteral(" Lbs"), 1920, 1125, 375, 255, false);
-  txtOunces = Make<QLineEdit>(f, "txtOunces", 2280, 1080, 375, 285);
+  txtOunces = MakeControl<QLineEdit>(f, "txtOunces", 2280, 1080, 375, 285);
   txtOunces->setText(QStringLiteral("0"));
   Label2 = MakeLabel(f, "Label2", QStringLiteral(" Oz"), 2640, 1125, 255, 255, false);
-  chkMachinable = Make<QCheckBox>(f, "chkMachinable", 120, 1560, 1215, 255);
+  chkMachinable = MakeControl<QCheckBox>(f, "chkMachinable", 120, 1560, 1215, 255);
   chkMachinable->setText(QStringLiteral("Machinable"));
   chkMachinable->setChecked(true);
-  chkCalculateTransit = Make<QCheckBox>(f, "chkCalculateTransit", 1560, 1560, 2295, 255);
+  chkCalculateTransit = MakeControl<QCheckBox>(f, "chkCalculateTransit", 1560, 1560, 2295, 255);
   chkCalculateTransit->setText(QStringLiteral("Calculate Shipping Times"));
   lblPackageSize = MakeLabel(f, "lblPackageSize", QStringLiteral("Package Size:"), 3240, 360, 1335, 255, true);
-  cmboPackageSize = Make<QComboBox>(f, "cmboPackageSize", 4680, 360, 1575, 315);
+  cmboPackageSize = MakeControl<QComboBox>(f, "cmboPackageSize", 4680, 360, 1575, 315);
   cmboPackageSize->addItems({QStringLiteral("Regular"), QStringLiteral("Large"), QStringLiteral("Oversize")});
   lblServiceType = MakeLabel(f, "lblServiceType", QStringLiteral("Service Type:"), 3360, 720, 1215, 255, true);
-  cmboServiceType = Make<QComboBox>(f, "cmboServiceType", 4680, 720, 1575, 315);
+  cmboServiceType = MakeControl<QComboBox>(f, "cmboServiceType", 4680, 720, 1575, 315);
   cmboServiceType->addItems({QStringLiteral("All"), QStringLiteral("Express"), QStringLiteral("First-Class"),
                              QStringLiteral("Priority"), QStringLiteral("Parcel Post"),
                              QStringLiteral("Bound Printed Matter"), QStringLiteral("Media Mail"),
                              QStringLiteral("Library"), QStringLiteral("Online")});
   lblContainer = MakeLabel(f, "lblContainer", QStringLiteral("Flat Rate Container"), 3120, 1080, 1455, 255, true);
-  cmboContainer = Make<QComboBox>(f, "cmboContainer", 4680, 1080, 1575, 315);
+  cmboContainer = MakeControl<QComboBox>(f, "cmboContainer", 4680, 1080, 1575, 315);
   cmboContainer->addItems({QStringLiteral("None"), QStringLiteral("Flat Rate Envelope"),
                            QStringLiteral("Flat Rate Box"), QStringLiteral("Rectangular"),
                            QStringLiteral("Non-Rectangular"), QStringLiteral("Large Flat Rate Box"),

@@ -56,6 +56,7 @@ QString FakeRatesControl::GetText(int dispid, HandlerError& err) {
   if (Failing(dispid, err)) return QString();
   if (dispid == kPostalZone) return zone;
   if (dispid == kDays) return m_days;
+  if (notes.contains(dispid)) return notes.value(dispid);
   return m_inputs.value(dispid);
 }
 
@@ -63,6 +64,7 @@ QString FakeRatesControl::GetTextAt(int dispid, std::int32_t index, HandlerError
   if (Failing(dispid, err)) return QString();
   const FakeService* s = Service(index, err);
   if (s == nullptr) return QString();
+  if (dispid == kServiceCommitments) return commitments.value(index);
   return dispid == kServiceTypeDescription ? s->description : s->listPrice;
 }
 

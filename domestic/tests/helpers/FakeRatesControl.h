@@ -27,6 +27,8 @@ class FakeRatesControl : public RatesControl {
   // The answer of a class pass, by class; a class without an entry answers with the domestic services of it.
   QMap<int, std::vector<FakeService>> classServices;
   QMap<int, QString> days;  // Days text by class
+  QMap<int, QString> commitments;  // delivery commitment text by service index
+  QMap<int, QString> notes;        // country notes (AreasServed, CustomsForms, ...) by DISPID
   // DISPID (or -DISPID for a put) -> error to raise; `failAfter` lets that many calls succeed first.
   struct Failure {
     int number = 0;
