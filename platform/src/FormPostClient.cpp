@@ -13,7 +13,7 @@
 namespace gantry {
 
 // Implemented in FormPostClientCurl.cpp.
-[[nodiscard]] bool ApplyTransferOptions(CURL* easy, FormPostClient::Transfer& transfer, std::string& error);
+[[nodiscard]] int ApplyTransferOptions(CURL* easy, FormPostClient::Transfer& transfer, std::string& error);
 struct CurlFailure {
   int code;
   std::string text;
@@ -198,22 +198,39 @@ int FormPostClient::RunTransfer(Transfer& transfer, std::string& answer) {
   if (!m_curl->easy) m_curl->easy.reset(curl_easy_init());
   if (!m_curl->multi || !m_curl->easy) return FailWith(kErrOutOfMemory, "Out of memory.");
   CURL* easy = m_curl->easy.get();
+  CURLM* multi = m_curl->multi.get();
   curl_easy_reset(easy);  // options come fresh from this transfer's copies; live connections stay cached
   std::string optionError;
-  if (!ApplyTransferOptions(easy, transfer, optionError)) {
-    const int code = optionError.rfind("Client certificate", 0) == 0 ? kErrClientCertificate : kErrTransfer;
+  if (const int code = ApplyTransferOptions(easy, transfer, optionError); code != kOk) {
+    curl_easy_reset(easy);
     return FailWith(code, optionError);
   }
-  if (curl_multi_add_handle(m_curl->multi.get(), easy) != CURLM_OK) {
+  if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+    curl_easy_reset(easy);
     return FailWith(kErrTransfer, "The request could not be started.");
   }
-  const int waitResult = WaitForTransfer(transfer);
-  curl_multi_remove_handle(m_curl->multi.get(), easy);
-  if (waitResult < 0) {  // curl finished: -1 - result code
-    return FinishTransfer(transfer, -1 - waitResult, answer);
+  // The handle leaves the multi handle, and forgets this transfer's buffers, however the wait ends.
+  struct Detach {
+    CURLM* multi;
+    CURL* easy;
+    ~Detach() {
+      curl_multi_remove_handle(multi, easy);
+      curl_easy_reset(easy);
+    }
+  };
+  int code = kOk;
+  {
+    Detach detach{multi, easy};
+    const int waitResult = WaitForTransfer(transfer);
+    curl_multi_remove_handle(multi, easy);
+    if (waitResult < 0) {
+      code = FinishTransfer(transfer, -1 - waitResult, answer);
+    } else {
+      code = waitResult;
+      WriteDebugLog(transfer, code, {});
+    }
   }
-  WriteDebugLog(transfer, waitResult, {});
-  return waitResult;
+  return code;
 }
 
 // Drives the transfer until curl finishes (returns -1 - CURLcode) or the wait ends (returns 301 with the text

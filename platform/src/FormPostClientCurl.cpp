@@ -182,7 +182,7 @@ std::string Detail(const char* errorBuffer, CURLcode result) {
 
 }  // namespace
 
-bool ApplyTransferOptions(CURL* easy, FormPostClient::Transfer& t, std::string& error) {
+int ApplyTransferOptions(CURL* easy, FormPostClient::Transfer& t, std::string& error) {
   const ConnectionSettings& s = t.settings;
   curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
   if (headers != nullptr) headers = curl_slist_append(headers, "Expect:");
@@ -220,18 +220,18 @@ bool ApplyTransferOptions(CURL* easy, FormPostClient::Transfer& t, std::string& 
   }
   if (!ok) {
     error = "The connection layer refused a request option.";
-    return false;
+    return kErrTransfer;
   }
   try {
     if (!ApplyProxy(easy, s)) {
       error = "The connection layer refused the proxy settings.";
-      return false;
+      return kErrProxy;
     }
   } catch (const std::bad_alloc&) {
     error = "Out of memory.";
-    return false;
+    return kErrOutOfMemory;
   }
-  return ApplyClientCertificate(easy, s, error);
+  return ApplyClientCertificate(easy, s, error) ? kOk : kErrClientCertificate;
 }
 
 CurlFailure MapCurlFailure(CURLcode result, long osErrno, const char* errorBuffer) {
