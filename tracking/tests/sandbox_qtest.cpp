@@ -1,0 +1,84 @@
+// What `scripts/run brisklow --sandbox` gives a newcomer: the fake-webtools program on loopback with its
+// throwaway CA, the tracking control registered by the registrar, settings naming the fake, and the service's
+// test number tracked through the window.
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "helpers/BrisklowHarness.h"
+#include "support/ProgramInfo.h"
+
+using gantry::testing::BrisklowHarness;
+
+class SandboxTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void test_number_fills_box_and_list();
+
+ private:
+  QTemporaryDir m_work;
+  QProcess m_fake;
+  int m_port = 0;
+};
+
+void SandboxTest::initTestCase() {
+#if !defined(GANTRY_PINDREL_PATH) || !defined(GANTRY_FAKE_WEBTOOLS_PATH)
+  QSKIP("the tracking control or the fake-webtools program is not built");
+#else
+  gantry::ProgramInfo::Init(QStringLiteral("Brisklow"));
+  gantry::FrmBrisklow::InstallEventPump();
+  QVERIFY(m_work.isValid());
+  const QString portFile = m_work.filePath(QStringLiteral("port"));
+  const QString caFile = m_work.filePath(QStringLiteral("ca.pem"));
+  m_fake.start(QStringLiteral(GANTRY_FAKE_WEBTOOLS_PATH),
+               {QStringLiteral("--port-file"), portFile, QStringLiteral("--ca-out"), caFile});
+  QVERIFY(m_fake.waitForStarted());
+  QTRY_VERIFY_WITH_TIMEOUT(QFile(portFile).size() > 0, 30000);
+  QFile port(portFile);
+  QVERIFY(port.open(QIODevice::ReadOnly));
+  m_port = QString::fromLatin1(port.readAll()).trimmed().toInt();
+  QVERIFY(m_port > 0);
+  qputenv("SSL_CERT_FILE", caFile.toLocal8Bit());
+
+  QVERIFY(QDir().mkpath(m_work.filePath(QStringLiteral("data"))));
+  qputenv("XDG_DATA_HOME", m_work.filePath(QStringLiteral("data")).toLocal8Bit());
+  QProcess regsvr;
+  regsvr.start(QStringLiteral(GANTRY_REGSVR_PATH), {QStringLiteral("-s"), QStringLiteral(GANTRY_PINDREL_PATH)});
+  QVERIFY(regsvr.waitForFinished(60000));
+  QCOMPARE(regsvr.exitCode(), 0);
+#endif
+}
+
+void SandboxTest::cleanupTestCase() {
+  if (m_fake.state() == QProcess::NotRunning) return;
+  m_fake.terminate();
+  if (!m_fake.waitForFinished(10000)) m_fake.kill();
+}
+
+void SandboxTest::test_number_fills_box_and_list() {
+  gantry::WebToolsValues values;
+  values.host = QStringLiteral("127.0.0.1:%1").arg(m_port);
+  values.userId = QStringLiteral("SANDBOX");
+  values.webSiteHost = QStringLiteral("localhost");
+  BrisklowHarness h(values);
+  QVERIFY(h.saved);
+  QVERIFY(h.ShowActive());
+  QTest::keyClicks(h.Number(), QStringLiteral("EJ958083578US"));
+  QTest::mouseClick(h.Track(), Qt::LeftButton);
+
+  QVERIFY2(h.sinks.dialogs.Messages().empty(), qPrintable(h.sinks.dialogs.Texts().join(u'|')));
+  QVERIFY(h.Info()->Text().startsWith(QStringLiteral("Your item was delivered at 8:10 am on June 1")));
+  QVERIFY(h.List()->ItemCount() > 0);
+}
+
+QTEST_MAIN(SandboxTest)
+#include "sandbox_qtest.moc"
