@@ -11,7 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
-#include <QTimer>
+
+#include <utility>
 
 #include "brisklow/EventListView.h"
 #include "brisklow/MissingControl.h"

@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <cstdint>
+
 #include "brisklow/EventListView.h"
 #include "brisklow/FrmBrisklow.h"
 #include "brisklow/PindrelMembers.h"

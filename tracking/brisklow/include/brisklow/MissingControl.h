@@ -4,6 +4,7 @@
 #include <gantry/Dispatch.h>
 
 #include <string>
+#include <utility>
 
 namespace gantry {
 
