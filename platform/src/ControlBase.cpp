@@ -79,7 +79,7 @@ HResult ControlBase::Dispatch(DispId dispId, std::uint16_t flags, std::span<Vari
   Variant scratch;
   Variant& out = result != nullptr ? *result : scratch;
   out = Variant();
-  Call call{*member, converted, out};
+  Call call{*member, converted, out, result != nullptr};
   return CallHandler(*member, slot, call);
 }
 

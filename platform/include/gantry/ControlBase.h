@@ -2,17 +2,22 @@
 // The base a control derives from: late binding from a compiled-in member table, the error convention, the
 // accessor families, design mode from the container, events and persistence.
 //
-// A control `MyControl : public gantry::DispatchControl<MyControl>` lists its members once, with a handler per
-// get, put or method (a capture-less lambda or function taking the control and the call):
+// A control `MyControl final : public gantry::DispatchControl<MyControl>` lists its members once, in a static
+// table, with a handler per get, put or method (a capture-less lambda or a function taking the control and the
+// call), and hands the table to the base in a constructor defined after the table:
 //
-//   const MyControl::Entry kMembers[] = {
-//     MyControl::Property(1, "UserId", VarType::Bstr, 24101,
+//   const MyControl::Entry MyControl::kMembers[] = {
+//     Property(1, "UserId", VarType::Bstr, 24101,
 //         [](MyControl& c, Call& call) { return c.ReturnText(call, c.m_userId); },
 //         [](MyControl& c, Call& call) { return c.PutText(call, [&](std::string_view v) { return c.SetUserId(v); }); }),
-//     MyControl::IndexedProperty(2, "EventCity", VarType::Bstr, "EventIdx", 24102, &GetCity, nullptr,
-//                                kMemberRuntimeGet),   // no put handler: read-only
-//     MyControl::Method(502, "Config", 44101, &CallConfig, VarType::Bstr, {{VarType::Bstr, "ConfigurationString"}}),
+//     IndexedProperty(2, "EventCity", VarType::Bstr, "EventIdx", 24102, &MyControl::GetCity, nullptr,
+//                     kMemberRuntimeGet),   // no put handler: read-only
+//     Method(502, "Config", 44101, &MyControl::CallConfig, VarType::Bstr, {{VarType::Bstr, "ConfigurationString"}}),
 //   };
+//   MyControl::MyControl() : DispatchControl(kClassInfo, kMembers) {}
+//
+// The control also overrides DispatchComponent() to name the component whose last error and code page the
+// accessor families use. platform/tests/testcontrol/TestControl.cpp is a complete small example.
 //
 // Invoke finds the member (DISP_E_MEMBERNOTFOUND), checks the argument count (DISP_E_BADPARAMCOUNT), converts
 // every argument to its declared type (DISP_E_TYPEMISMATCH, DISP_E_OVERFLOW), refuses run-time-only members in
@@ -40,6 +45,7 @@ struct Call {
   const MemberInfo& member;
   std::span<Variant> args;  // converted to the declared types: the index first, then a put's value
   Variant& result;          // a get's or method's result; a scratch value when the caller passed none
+  bool resultWanted = true; // false when the caller passed no result: a get then succeeds without reading
 
   [[nodiscard]] std::int32_t Index() const { return args.empty() ? 0 : args.front().I4(); }
   [[nodiscard]] const Variant& Value() const { return args.back(); }

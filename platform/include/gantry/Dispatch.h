@@ -47,7 +47,7 @@ inline constexpr std::uint32_t kMemberReadOnly = 0x1;     // every put fails wit
 inline constexpr std::uint32_t kMemberRuntimeGet = 0x2;   // the get fails with DesignTimeError in design mode
 inline constexpr std::uint32_t kMemberRuntimePut = 0x4;   // the put fails with DesignTimeError in design mode
 
-inline constexpr std::size_t kMaxMemberParams = 4;
+inline constexpr std::size_t kMaxMemberParams = 5;  // SSLServerAuthentication has five
 
 // One member of a dispatch interface.
 struct MemberInfo {

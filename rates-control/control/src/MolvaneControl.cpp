@@ -1,0 +1,224 @@
+// The member table of IMolvane: the members both postal controls share, then the rates control's own packages,
+// services, results, ShipmentSpecialServices and the methods GetRates and GetShippingTime.
+#include "MolvaneControl.h"
+
+#include <algorithm>
+
+#include "molvane/control/MolvaneIds.h"
+#include "postal/AccessorFamilies.h"
+#include "postal/PostalMembers.h"
+#include "SpecialServices.h"
+
+namespace gantry::molvane {
+namespace {
+
+using Families = AccessorFamilies<MolvaneControl>;
+using Entry = MolvaneControl::Entry;
+
+constexpr std::uint32_t kPackagingTypeBound = 45;
+constexpr std::uint32_t kPackageSizeBound = 3;
+constexpr std::uint32_t kRequestedServiceBound = 255;
+
+constexpr std::uint32_t Help(DispId id) { return kHelpBase + static_cast<std::uint32_t>(id); }
+
+constexpr PostalMemberIds kPostalIds{
+    .helpBase = kHelpBase,
+    .firewallAutoDetect = kFirewallAutoDetect, .firewallType = kFirewallType, .firewallHost = kFirewallHost,
+    .firewallPassword = kFirewallPassword, .firewallPort = kFirewallPort, .firewallUser = kFirewallUser,
+    .postageProvider = kPostageProvider,
+    .proxyAuthScheme = kProxyAuthScheme, .proxyAutoDetect = kProxyAutoDetect, .proxyPassword = kProxyPassword,
+    .proxyPort = kProxyPort, .proxyServer = kProxyServer, .proxySSL = kProxySSL, .proxyUser = kProxyUser,
+    .sslAcceptServerCertEncoded = kSSLAcceptServerCertEncoded, .sslCertEncoded = kSSLCertEncoded,
+    .sslCertStore = kSSLCertStore, .sslCertStorePassword = kSSLCertStorePassword,
+    .sslCertStoreType = kSSLCertStoreType, .sslCertSubject = kSSLCertSubject,
+    .sslServerCertEncoded = kSSLServerCertEncoded, .timeout = kTimeout,
+    .uspsAccountNumber = kUSPSAccountNumber, .uspsPassword = kUSPSPassword, .uspsServer = kUSPSServer,
+    .uspsUserId = kUSPSUserId,
+    .sslAcceptServerCertEncodedB = kSSLAcceptServerCertEncodedB, .sslCertEncodedB = kSSLCertEncodedB,
+    .sslCertStoreB = kSSLCertStoreB, .sslServerCertEncodedB = kSSLServerCertEncodedB,
+    .sslServerAuthenticationCertEncodedB = kSSLServerAuthenticationCertEncodedB,
+    .helpAcceptServerCertB = kHelpSSLAcceptServerCertEncodedB, .helpCertEncodedB = kHelpSSLCertEncodedB,
+    .helpCertStoreB = kHelpSSLCertStoreB, .helpServerCertB = kHelpSSLServerCertEncodedB,
+    .helpAuthenticationCertB = kHelpSSLServerAuthenticationCertEncodedB,
+    .config = kConfig, .reset = kReset, .onStartPage = kOnStartPage, .onEndPage = kOnEndPage,
+    .helpConfig = kHelpConfig, .helpReset = kHelpReset,
+};
+
+// ---- reads and stores of the rates state ----
+
+template <RatesList List>
+const std::string& ResultEntry(const RatesComponent& r) {
+  return r.CurrentEntry(List);
+}
+
+const std::string& DaysText(const RatesComponent& r) { return r.Days(); }
+
+// Packages: gets only below PackageCount, puts anywhere below the list's room.
+std::int32_t PackageRoom(const RatesComponent& r) { return std::max<std::int32_t>(r.PackageCount(), kListInlineSlots); }
+
+template <std::int32_t PackageRecord::*Field>
+int ReadPackageNumber(RatesComponent& r, std::int32_t index, std::int32_t& value) {
+  const PackageRecord* record = r.PackageAt(index);
+  if (record == nullptr) return r.FailWith(kErrOutOfMemory, "Out of memory.");
+  value = record->*Field;
+  return 0;
+}
+template <std::int32_t PackageRecord::*Field>
+int StorePackageNumber(RatesComponent& r, std::int32_t index, std::int32_t value) {
+  PackageRecord* record = r.PackageAt(index);
+  if (record == nullptr) return r.FailWith(kErrOutOfMemory, "Out of memory.");
+  record->*Field = value;
+  return 0;
+}
+const std::string* ReadPackageWeight(RatesComponent& r, std::int32_t index) {
+  const PackageRecord* record = r.PackageAt(index);
+  return record ? &record->PackageWeight : nullptr;
+}
+int StorePackageWeight(RatesComponent& r, std::int32_t index, std::string_view value) {
+  PackageRecord* record = r.PackageAt(index);
+  if (record == nullptr) return r.FailWith(kErrOutOfMemory, "Out of memory.");
+  record->PackageWeight.assign(value);
+  return 0;
+}
+
+template <std::string ServiceRecord::*Field>
+const std::string& ServiceText(RatesComponent& r, std::int32_t index) {
+  return r.ServiceAt(index).*Field;
+}
+int ServiceTypeAt(RatesComponent& r, std::int32_t index, std::int32_t& value) {
+  value = r.ServiceAt(index).ServiceType;
+  return 0;
+}
+
+// ---- member table pieces ----
+
+Entry ResultText(DispId id, std::string_view name, Entry::Handler get) {
+  return MolvaneControl::Property(id, name, VarType::Bstr, Help(id), get, nullptr);
+}
+
+Entry ServiceTextMember(DispId id, std::string_view name, Entry::Handler get) {
+  return MolvaneControl::IndexedProperty(id, name, VarType::Bstr, "ServiceIdx", Help(id), get, nullptr,
+                                         kMemberRuntimeGet);
+}
+
+Entry PackageNumberMember(DispId id, std::string_view name, Entry::Handler get, Entry::Handler put,
+                          VarType type = VarType::I2) {
+  return MolvaneControl::IndexedProperty(id, name, type, "PackageIdx", Help(id), get, put, kMemberRuntimeGet);
+}
+
+HResult CallGetRates(MolvaneControl& c, Call& call) {
+  return c.Report(c.Postal().DispatchGetRates(), call.HelpContext());
+}
+HResult CallGetShippingTime(MolvaneControl& c, Call& call) {
+  return c.Report(c.Postal().RequestShippingTime(), call.HelpContext());
+}
+
+void AppendRatesMembers(std::vector<Entry>& out) {
+  using F = Families;
+  using R = RatesComponent;
+  using P = PackageRecord;
+  using S = ServiceRecord;
+  constexpr auto check = &R::CheckPackageIdx;
+  constexpr auto service = &R::CheckServiceIdx;
+
+  out.push_back(ResultText(kAreasServed, "AreasServed", &F::TextGet<&ResultEntry<RatesList::AreasServed>>));
+  out.push_back(ResultText(kCustomsForms, "CustomsForms", &F::TextGet<&ResultEntry<RatesList::CustomsForms>>));
+  out.push_back(ResultText(kDays, "Days", &F::TextGet<&DaysText>));
+  out.push_back(ResultText(kExpressMailInfo, "ExpressMailInfo", &F::TextGet<&ResultEntry<RatesList::ExpressMailInfo>>));
+  out.push_back(MolvaneControl::Property(kMachinable, "Machinable", VarType::Bool, Help(kMachinable),
+                                         &F::FlagGet<&R::IsMachinable>, &F::FlagPut<&R::SetMachinable>));
+  out.push_back(ResultText(kObservations, "Observations", &F::TextGet<&ResultEntry<RatesList::Observations>>));
+  out.push_back(MolvaneControl::Property(kPackageCount, "PackageCount", VarType::I2, Help(kPackageCount),
+                                         &F::NumberGet<&R::PackageCount>, &F::NumberPut<&R::SetPackageCount>,
+                                         kMemberRuntimeGet));
+  out.push_back(PackageNumberMember(kPackageGirth, "PackageGirth", &F::IndexedNumberGet<check, &ReadPackageNumber<&P::Girth>>,
+                                    &F::IndexedNumberPut<&PackageRoom, &StorePackageNumber<&P::Girth>>));
+  out.push_back(PackageNumberMember(kPackageHeight, "PackageHeight", &F::IndexedNumberGet<check, &ReadPackageNumber<&P::Height>>,
+                                    &F::IndexedNumberPut<&PackageRoom, &StorePackageNumber<&P::Height>>));
+  out.push_back(PackageNumberMember(kPackageLength, "PackageLength", &F::IndexedNumberGet<check, &ReadPackageNumber<&P::Length>>,
+                                    &F::IndexedNumberPut<&PackageRoom, &StorePackageNumber<&P::Length>>));
+  out.push_back(PackageNumberMember(
+      kPackageType, "PackageType", &F::IndexedNumberGet<check, &ReadPackageNumber<&P::PackageType>>,
+      &F::IndexedChoicePut<kPackagingTypeBound, &PackageRoom, &StorePackageNumber<&P::PackageType>>, VarType::I4));
+  out.push_back(PackageNumberMember(
+      kPackageSize, "PackageSize", &F::IndexedNumberGet<check, &ReadPackageNumber<&P::PackageSize>>,
+      &F::IndexedChoicePut<kPackageSizeBound, &PackageRoom, &StorePackageNumber<&P::PackageSize>>, VarType::I4));
+  out.push_back(MolvaneControl::IndexedProperty(kPackageWeight, "PackageWeight", VarType::Bstr, "PackageIdx",
+                                                Help(kPackageWeight), &F::IndexedTextGet<check, &ReadPackageWeight>,
+                                                &F::IndexedTextPut<&PackageRoom, &StorePackageWeight>,
+                                                kMemberRuntimeGet));
+  out.push_back(PackageNumberMember(kPackageWidth, "PackageWidth", &F::IndexedNumberGet<check, &ReadPackageNumber<&P::Width>>,
+                                    &F::IndexedNumberPut<&PackageRoom, &StorePackageNumber<&P::Width>>));
+  out.push_back(ResultText(kPostalZone, "PostalZone", &F::TextGet<&ResultEntry<RatesList::PostalZone>>));
+  out.push_back(ResultText(kProhibitions, "Prohibitions", &F::TextGet<&ResultEntry<RatesList::Prohibitions>>));
+  const auto text = [&](DispId id, std::string_view name, Entry::Handler get, Entry::Handler put) {
+    out.push_back(MolvaneControl::Property(id, name, VarType::Bstr, Help(id), get, put));
+  };
+  text(kRecipientCountryCode, "RecipientCountryCode", &F::TextGet<&R::GetRecipientCountryCode>,
+       &F::TextPut<&R::SetRecipientCountryCode>);
+  text(kRecipientZipCode, "RecipientZipCode", &F::TextGet<&R::GetRecipientZipCode>, &F::TextPut<&R::SetRecipientZipCode>);
+  out.push_back(MolvaneControl::Property(kRequestedService, "RequestedService", VarType::I4, Help(kRequestedService),
+                                         &F::CheckedNumberGet<&R::RequestedService>,
+                                         &F::ChoicePut<kRequestedServiceBound, &R::SetRequestedService>));
+  out.push_back(ResultText(kRestrictions, "Restrictions", &F::TextGet<&ResultEntry<RatesList::Restrictions>>));
+  text(kSenderZipCode, "SenderZipCode", &F::TextGet<&R::GetSenderZipCode>, &F::TextPut<&R::SetSenderZipCode>);
+  out.push_back(MolvaneControl::Property(kServiceCount, "ServiceCount", VarType::I2, Help(kServiceCount),
+                                         &F::NumberGet<&R::GetServiceCount>, nullptr, kMemberRuntimeGet));
+  out.push_back(ServiceTextMember(kServiceCommitments, "ServiceCommitments",
+                                  &F::IndexedTextGet<service, &ServiceText<&S::ServiceCommitments>>));
+  out.push_back(ServiceTextMember(kServiceIndemnityCoverage, "ServiceIndemnityCoverage",
+                                  &F::IndexedTextGet<service, &ServiceText<&S::ServiceIndemnityCoverage>>));
+  out.push_back(ServiceTextMember(kServiceInsuranceComment, "ServiceInsuranceComment",
+                                  &F::IndexedTextGet<service, &ServiceText<&S::ServiceInsuranceComment>>));
+  out.push_back(ServiceTextMember(kServiceInsuranceCost, "ServiceInsuranceCost",
+                                  &F::IndexedTextGet<service, &ServiceText<&S::ServiceInsuranceCost>>));
+  out.push_back(ServiceTextMember(kServiceListNetCharge, "ServiceListNetCharge",
+                                  &F::IndexedTextGet<service, &ServiceText<&S::ServiceListNetCharge>>));
+  out.push_back(ServiceTextMember(kServiceMaxDimensions, "ServiceMaxDimensions",
+                                  &F::IndexedTextGet<service, &ServiceText<&S::ServiceMaxDimensions>>));
+  out.push_back(ServiceTextMember(kServiceMaxWeight, "ServiceMaxWeight",
+                                  &F::IndexedTextGet<service, &ServiceText<&S::ServiceMaxWeight>>));
+  out.push_back(ServiceTextMember(kServicePackagingType, "ServicePackagingType",
+                                  &F::IndexedTextGet<service, &ServiceText<&S::ServicePackagingType>>));
+  out.push_back(MolvaneControl::IndexedProperty(kServiceType, "ServiceType", VarType::I4, "ServiceIdx",
+                                                Help(kServiceType), &F::IndexedNumberGet<service, &ServiceTypeAt>,
+                                                nullptr, kMemberRuntimeGet));
+  out.push_back(ServiceTextMember(kServiceTypeDescription, "ServiceTypeDescription",
+                                  &F::IndexedTextGet<service, &ServiceText<&S::ServiceTypeDescription>>));
+  out.push_back(MolvaneControl::Property(kShipmentSpecialServices, "ShipmentSpecialServices", VarType::Variant, 0,
+                                         &GetSpecialServices, &PutSpecialServices));
+  text(kTotalValue, "TotalValue", &F::TextGet<&R::TotalValue>, &F::TextPut<&R::SetTotalValue>);
+  out.push_back(MolvaneControl::Method(kGetRates, "GetRates", kHelpGetRates, &CallGetRates));
+  out.push_back(MolvaneControl::Method(kGetShippingTime, "GetShippingTime", kHelpGetShippingTime, &CallGetShippingTime));
+}
+
+std::vector<Entry> BuildMembers() {
+  std::vector<Entry> members;
+  AppendPostalMembers(members, kPostalIds);
+  AppendRatesMembers(members);
+  // Interface order: properties by DISPID, then the methods (whose DISPIDs are all larger).
+  std::stable_sort(members.begin(), members.end(), [](const Entry& a, const Entry& b) {
+    return static_cast<std::uint32_t>(a.id) < static_cast<std::uint32_t>(b.id);
+  });
+  return members;
+}
+
+}  // namespace
+
+std::span<const MolvaneControl::Entry> MolvaneControl::Members() {
+  static const std::vector<Entry> members = BuildMembers();
+  return members;
+}
+
+MolvaneControl::MolvaneControl() : DispatchControl(MolvaneClassInfo(), Members()) {
+  // The start-up: the component's reset, which leaves every persisted property at its creation value.
+  (void)m_rates.ResetComponent();
+}
+
+MolvaneControl::~MolvaneControl() = default;
+
+HResult MolvaneControl::Report(int code, std::uint32_t helpContext) {
+  return ReportComError(ListStoreCode(m_rates, code), helpContext);
+}
+
+}  // namespace gantry::molvane
