@@ -1,0 +1,387 @@
+// The tracking control through the class registry and late binding by DISPID: identities, defaults, the
+// accessor families' bounds and errors, design mode, byte arrays, Config, Reset, TrackShipment against the local
+// fake service, a second request from the pump, and persistence.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gantry/ClassRegistry.h"
+#include "gantry/CodePage.h"
+#include "gantry/ComError.h"
+#include "gantry/Control.h"
+#include "gantry/ControlExports.h"
+#include "gantry/DispatchClient.h"
+#include "gantry/FormPostClient.h"
+#include "gantry/HostSite.h"
+#include "pindrel/PindrelControl.h"
+#include "testsupport/FakeWebTools.h"
+
+extern "C" std::int32_t GantryRegisterServer(gantry::RegistryStore* store, const char* libraryPath);
+
+namespace gantry::pindrel {
+namespace {
+
+using testsupport::FakeWebTools;
+
+constexpr HResult kHrBusy = MakeHResult(0x800A4EB0u);
+constexpr HResult kHrServiceError = MakeHResult(0x800A5030u);
+constexpr HResult kHrUnknownSetting = MakeHResult(0x800A4E20u);
+
+constexpr DispId kIdTrackEventCity = 28;
+constexpr DispId kIdTrackEventStatus = 36;
+
+std::string Narrow(const std::u16string& s) { return Utf16ToUtf8(s); }
+// The whole number a get returned, whether the member's type is I2 or I4.
+std::int32_t Number(const Variant& v) { return v.Type() == VarType::I2 ? v.I2() : v.I4(); }
+
+class PindrelControlTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ::setenv("SSL_CERT_FILE", FakeWebTools::CaFile().c_str(), 1); }
+
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pindrel-control-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    m_home = pattern;
+    if (const char* old = std::getenv("XDG_DATA_HOME")) m_oldHome = old;
+    ::setenv("XDG_DATA_HOME", m_home.c_str(), 1);
+    ASSERT_EQ(RegistryStore::Edit(RegistryStore::DefaultPath(),
+                                  [](RegistryStore& store) { return GantryRegisterServer(&store, GANTRY_PINDREL_PATH); }),
+              kSOk);
+    m_client.SetObject(Create("Gantry.Pindrel"));
+    ASSERT_NE(m_client.Object(), nullptr);
+  }
+  void TearDown() override {
+    SetProcessPumpHook({});
+    if (m_oldHome) {
+      ::setenv("XDG_DATA_HOME", m_oldHome->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_DATA_HOME");
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(m_home, ec);
+  }
+
+  static std::shared_ptr<IDispatchLike> Create(std::string_view progId) {
+    std::shared_ptr<IDispatchLike> object;
+    EXPECT_EQ(CreateObject(progId, object), kSOk) << progId;
+    return object;
+  }
+  Variant Get(DispId id, std::initializer_list<Variant> index = {}) {
+    Variant v;
+    EXPECT_EQ(m_client.Get(id, v, index), kSOk) << "get " << id;
+    return v;
+  }
+  std::string Text(DispId id, std::initializer_list<Variant> index = {}) {
+    return Utf16ToUtf8(Get(id, index).Str().View());
+  }
+  // Points the control at `fake` with the credentials Brisklow sets, and the request form.
+  void PrepareRequest(FakeWebTools& fake, std::int32_t requestType) {
+    ASSERT_EQ(m_client.Call(kIdReset), kSOk);
+    ASSERT_EQ(m_client.Put(kIdUSPSServer, Variant(Utf8ToUtf16(fake.ServerUrl()))), kSOk);
+    ASSERT_EQ(m_client.Put(kIdUSPSUserId, Variant(u"USER1")), kSOk);
+    ASSERT_EQ(m_client.Put(kIdUSPSPassword, Variant(u"PW1")), kSOk);
+    ASSERT_EQ(m_client.Put(kIdRequestType, Variant(requestType)), kSOk);
+  }
+  void ExpectError(HResult hr, HResult expected, std::u16string_view description, std::uint32_t help) {
+    EXPECT_EQ(hr, expected);
+    const CallError& e = m_client.LastError();
+    EXPECT_EQ(e.hr, expected);
+    EXPECT_EQ(e.description, description);
+    EXPECT_EQ(e.helpContext, help);
+    EXPECT_EQ(e.helpFile, help ? u"gantry.chm" : u"");
+    EXPECT_EQ(e.source, u"Gantry.Pindrel.1");
+    m_client.ClearError();
+  }
+
+  std::string m_home;
+  std::optional<std::string> m_oldHome;
+  DispatchClient m_client;
+};
+
+TEST_F(PindrelControlTest, RegistersUnderItsThreeProgIds) {
+  RegistryStore store;
+  ASSERT_EQ(store.Open(RegistryStore::DefaultPath(), false), kSOk);
+  for (const char* progId : {"Gantry.Pindrel", "Gantry.Pindrel.1", "Gantry16.Pindrel"}) {
+    SCOPED_TRACE(progId);
+    EXPECT_EQ(store.Value(std::string(progId) + "\\CLSID"), FormatGuid(kClsid));
+    EXPECT_EQ(store.Value(std::string(progId) + "\\CurVer"), "Gantry.Pindrel.1");
+    EXPECT_NE(Create(progId), nullptr);
+  }
+  const std::string classKey = "CLSID\\" + FormatGuid(kClsid);
+  EXPECT_EQ(store.Value(classKey + "\\ProgID"), "Gantry.Pindrel.1");
+  EXPECT_EQ(store.Value(classKey + "\\VersionIndependentProgID"), "Gantry.Pindrel");
+  EXPECT_EQ(store.Value(classKey + "\\InprocServer32"), std::string(GANTRY_PINDREL_PATH));
+}
+
+TEST_F(PindrelControlTest, NewControlHasItsDefaults) {
+  EXPECT_EQ(Text(kIdUSPSServer), "https://secure.shippingapis.com/ShippingAPI.dll");
+  EXPECT_EQ(Text(kIdSSLCertStore), "MY");
+  EXPECT_EQ(Text(kIdUSPSUserId), "");
+  struct Row {
+    DispId id;
+    VarType type;
+    std::int32_t value;
+  };
+  const Row rows[] = {
+      {kIdProxyPort, VarType::I4, 80},       {kIdTimeout, VarType::I2, 60},    {kIdRequestType, VarType::I4, 0},
+      {kIdTrackEventCount, VarType::I2, 0},  {kIdPostageProvider, VarType::I4, 0}, {kIdFirewallPort, VarType::I4, 0},
+      {kIdSSLCertStoreType, VarType::I4, 0}, {kIdProxyAuthScheme, VarType::I4, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.id);
+    const Variant v = Get(row.id);
+    EXPECT_EQ(v.Type(), row.type);
+    EXPECT_EQ(Number(v), row.value);
+  }
+  EXPECT_FALSE(Get(kIdProxyAutoDetect).BoolValue());
+  Variant v;
+  ExpectError(m_client.Get(kIdTrackEventStatus, v, {Variant(0)}), kHResultArrayIndex, u"Invalid array index.", 24436);
+}
+
+TEST_F(PindrelControlTest, ChoicePutsKeepToTheirBounds) {
+  struct Row {
+    const char* name;
+    DispId id;
+    std::int32_t value;
+    bool stored;
+  };
+  const Row rows[] = {
+      {"RequestType 1", kIdRequestType, 1, true},        {"RequestType 2", kIdRequestType, 2, false},
+      {"RequestType -1", kIdRequestType, -1, false},     {"PostageProvider 3", kIdPostageProvider, 3, false},
+      {"PostageProvider 2", kIdPostageProvider, 2, true}, {"ProxyAuthScheme 200", kIdProxyAuthScheme, 200, true},
+      {"ProxyAuthScheme 256", kIdProxyAuthScheme, 256, false}, {"FirewallType 4", kIdFirewallType, 4, false},
+      {"ProxySSL 3", kIdProxySSL, 3, true},              {"SSLCertStoreType 18", kIdSSLCertStoreType, 18, false},
+      {"SSLCertStoreType 17", kIdSSLCertStoreType, 17, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::int32_t before = Get(row.id).I4();
+    const HResult hr = m_client.Put(row.id, Variant(row.value));
+    if (row.stored) {
+      EXPECT_EQ(hr, kSOk);
+      EXPECT_EQ(Get(row.id).I4(), row.value);
+    } else {
+      ExpectError(hr, kHResultRange, u"Value is out of range.", 24400 + static_cast<std::uint32_t>(row.id));
+      EXPECT_EQ(Get(row.id).I4(), before);
+    }
+  }
+}
+
+TEST_F(PindrelControlTest, ReadOnlyPropertiesRefuseEveryPut) {
+  struct Row {
+    DispId id;
+    bool indexed;
+    std::uint32_t help;
+  };
+  const Row rows[] = {{kIdTrackEventCount, false, 24425}, {kIdTrackEventStatus, true, 24436},
+                      {kIdPackageSignedBy, false, 24407}, {kIdSSLServerCertEncoded, false, 24423},
+                      {kIdSSLServerCertEncodedB, false, 24404}, {kIdSSLServerAuthenticationCertEncodedB, false, 34400}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.id);
+    const Variant value(std::int32_t{1});
+    const HResult hr = row.indexed ? m_client.Put(row.id, value, {Variant(0)}) : m_client.Put(row.id, value);
+    ExpectError(hr, kHResultReadOnly, u"Property is read-only.", row.help);
+  }
+}
+
+TEST_F(PindrelControlTest, EventIndexOutsideTheEventsIsAnArrayIndexError) {
+  for (const std::int32_t index : {-1, 0}) {
+    SCOPED_TRACE(index);
+    Variant v;
+    ExpectError(m_client.Get(kIdTrackEventCity, v, {Variant(index)}), kHResultArrayIndex, u"Invalid array index.", 24428);
+    Variant last;
+    ASSERT_EQ(m_client.Call(kIdConfig, {Variant(u"LastError")}, &last), kSOk);
+    EXPECT_EQ(last.Str().View(), u"Invalid TrackEventIdx (out of bounds).");
+  }
+}
+
+TEST_F(PindrelControlTest, RunTimeOnlyGetsRefuseInDesignMode) {
+  auto control = std::dynamic_pointer_cast<IControl>(m_client.Object());
+  ASSERT_NE(control, nullptr);
+  auto site = std::make_shared<AmbientProperties>();
+  site->SetUserMode(false);
+  control->SetClientSite(site);
+  struct Row {
+    DispId id;
+    std::uint32_t help;
+  };
+  for (const Row row : {Row{kIdTrackEventCount, 24425}, Row{kIdPackageSignedBy, 24407}, Row{kIdSSLCertEncoded, 24418},
+                        Row{kIdSSLCertStoreB, 24403}}) {
+    SCOPED_TRACE(row.id);
+    Variant v;
+    ExpectError(m_client.Get(row.id, v), kHResultDesignTime,
+                u"Property is runtime only (no supported in design time).", row.help);
+  }
+  EXPECT_EQ(Text(kIdUSPSServer), "https://secure.shippingapis.com/ShippingAPI.dll");
+  EXPECT_EQ(Text(kIdSSLCertStore), "MY");
+  ExpectError(m_client.Put(kIdSSLServerAuthenticationCertEncodedB, Variant(std::int32_t{1})), kHResultDesignTime,
+              u"Property is runtime only (no supported in design time).", 34400);
+}
+
+TEST_F(PindrelControlTest, ByteArrayPropertiesTakeOnlyOneDimensionalByteArrays) {
+  SafeArray twoDim;
+  ASSERT_EQ(SafeArray::Create(VarType::UI1, {{0, 2}, {0, 2}}, twoDim), kSOk);
+  struct Row {
+    const char* name;
+    Variant value;
+  };
+  const Row refused[] = {{"two dimensions", Variant(twoDim)}, {"a string", Variant(u"AB")},
+                         {"a number", Variant(std::int32_t{65})}};
+  for (const Row& row : refused) {
+    SCOPED_TRACE(row.name);
+    ExpectError(m_client.Put(kIdSSLCertEncodedB, row.value), kHResultByteArray,
+                u"Property accepts only one-dimensional byte arrays.", 24402);
+  }
+  const std::uint8_t bytes[] = {'A', 0, 'B'};
+  ASSERT_EQ(m_client.Put(kIdSSLCertEncodedB, Variant(SafeArray::FromBytes(bytes))), kSOk);
+  EXPECT_EQ(Get(kIdSSLCertEncoded).Str().View(), std::u16string_view(u"A\0B", 3));
+  ASSERT_EQ(m_client.Put(kIdSSLCertEncodedB,
+                         Variant(SafeArray::FromVariants({Variant(std::int32_t{0x143}), Variant(std::uint8_t{'D'})}))),
+            kSOk);
+  EXPECT_EQ(Text(kIdSSLCertEncoded), "CD");
+  const Variant back = Get(kIdSSLCertEncodedB);
+  ASSERT_NE(back.Array(), nullptr);
+  EXPECT_EQ(back.Array()->Bytes().size(), 2u);
+}
+
+TEST_F(PindrelControlTest, ConfigSetsPostalSettingsAndRefusesTheRatesOnes) {
+  Variant result(u"stale");
+  ASSERT_EQ(m_client.Call(kIdConfig, {Variant(u"TESTMODE=1")}, &result), kSOk);
+  EXPECT_EQ(result.Type(), VarType::Bstr);
+  EXPECT_EQ(result.Str().View(), u"");
+  ASSERT_EQ(m_client.Call(kIdConfig, {Variant(u"TESTMODE")}, &result), kSOk);
+  EXPECT_EQ(result.Str().View(), u"1");
+  ExpectError(m_client.Call(kIdConfig, {Variant(u"CommercialRate[0]")}, &result), kHrUnknownSetting,
+              u"Unknown config setting.", 44401);
+}
+
+TEST_F(PindrelControlTest, ResetRestoresThePostalLayerButKeepsTheProvider) {
+  ASSERT_EQ(m_client.Put(kIdPostageProvider, Variant(std::int32_t{1})), kSOk);
+  ASSERT_EQ(m_client.Put(kIdRequestType, Variant(std::int32_t{1})), kSOk);
+  ASSERT_EQ(m_client.Put(kIdUSPSServer, Variant(u"https://example.invalid/x")), kSOk);
+  ASSERT_EQ(m_client.Put(kIdTimeout, Variant(std::int16_t{5})), kSOk);
+  ASSERT_EQ(m_client.Put(kIdProxyPort, Variant(std::int32_t{8080})), kSOk);
+  ASSERT_EQ(m_client.Call(kIdReset), kSOk);
+  EXPECT_EQ(Get(kIdPostageProvider).I4(), 1);
+  EXPECT_EQ(Get(kIdRequestType).I4(), 0);
+  EXPECT_EQ(Text(kIdUSPSServer), "https://secure.shippingapis.com/ShippingAPI.dll");
+  EXPECT_EQ(Number(Get(kIdTimeout)), 60);
+  EXPECT_EQ(Get(kIdProxyPort).I4(), 8080);
+}
+
+TEST_F(PindrelControlTest, TrackShipmentByDispidFillsTheEvents) {
+  FakeWebTools fake;
+  fake.AnswerFixture("TrackV2", "trackv2-detail-short.xml", "<TrackFieldRequest ");
+  fake.AnswerFixture("TrackV2", "trackv2-summary-delivered.xml", "<TrackRequest ");
+
+  PrepareRequest(fake, rtSummary);
+  ASSERT_EQ(m_client.Call(kIdTrackShipment, {Variant(u"N\u00e9")}), kSOk) << Narrow(m_client.LastError().description);
+  EXPECT_EQ(Get(kIdTrackEventCount).I2(), 6);
+  EXPECT_EQ(Text(kIdTrackEventStatus, {Variant(5)}), "Electronic Shipping Info Received, October 12, 2013");
+
+  PrepareRequest(fake, rtDetail);
+  ASSERT_EQ(m_client.Call(kIdTrackShipment, {Variant(u"01805213907042762274")}), kSOk);
+  const Variant count = Get(kIdTrackEventCount);
+  EXPECT_EQ(count.Type(), VarType::I2);
+  EXPECT_EQ(count.I2(), 3);
+  struct Row {
+    DispId id;
+    std::int32_t index;
+    const char* text;
+  };
+  const Row rows[] = {{36, 0, "DELIVERED"}, {31, 0, "May 21, 2001"}, {37, 1, "9:24 pm"}, {28, 1, "DES MOINES"},
+                      {35, 2, "WA"},        {38, 2, "98231"},        {29, 2, ""},        {34, 0, ""},
+                      {26, 1, ""},          {33, 2, ""}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.id);
+    EXPECT_EQ(Text(row.id, {Variant(row.index)}), row.text);
+  }
+  EXPECT_EQ(Text(kIdPackageSignedBy), "");
+
+  const auto requests = fake.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].Field("XML"),
+            R"(<TrackRequest USERID="USER1" PASSWORD="PW1"><TrackID ID="N&#233;"></TrackID></TrackRequest>)");
+  EXPECT_EQ(requests[1].Field("XML"),
+            R"(<TrackFieldRequest USERID="USER1" PASSWORD="PW1"><TrackID ID="01805213907042762274"></TrackID></TrackFieldRequest>)");
+}
+
+TEST_F(PindrelControlTest, ServiceErrorReachesTheCallerWithItsText) {
+  FakeWebTools fake;
+  fake.Answer("TrackV2",
+              "<TrackResponse><TrackInfo ID=\"X1\"><Error><Number>-2147219302</Number><Description>No record of that "
+              "item.</Description></Error></TrackInfo></TrackResponse>");
+  PrepareRequest(fake, rtDetail);
+  ExpectError(m_client.Call(kIdTrackShipment, {Variant(u"X1")}), kHrServiceError,
+              u"[-2147219302] No record of that item.", 44403);
+  EXPECT_EQ(Get(kIdTrackEventCount).I2(), 0);
+}
+
+// A second press of Brisklow's Track button while its first request waits: Reset, the credentials and
+// TrackShipment, all from the pump. The second request is refused; the first completes with its events.
+TEST_F(PindrelControlTest, SecondPressDuringARunningRequestGetsBusy) {
+  FakeWebTools fake;
+  fake.AnswerFixture("TrackV2", "trackv2-detail-short.xml");
+  PrepareRequest(fake, rtDetail);
+  DispatchClient second(m_client.Object());
+  std::optional<HResult> secondResult;
+  SetProcessPumpHook([&] {
+    if (!secondResult) {
+      secondResult = kSOk;
+      (void)second.Call(kIdReset);
+      (void)second.Put(kIdUSPSServer, Variant(Utf8ToUtf16(fake.ServerUrl())));
+      (void)second.Put(kIdUSPSUserId, Variant(u"USER2"));
+      (void)second.Put(kIdUSPSPassword, Variant(u"PW2"));
+      secondResult = second.Call(kIdTrackShipment, {Variant(u"SECOND")});
+    }
+    return PumpAction::GoOn;
+  });
+  ASSERT_EQ(m_client.Call(kIdTrackShipment, {Variant(u"01805213907042762274")}), kSOk)
+      << Narrow(m_client.LastError().description);
+  SetProcessPumpHook({});
+  ASSERT_TRUE(secondResult.has_value());
+  EXPECT_EQ(*secondResult, kHrBusy);
+  EXPECT_EQ(second.LastError().description, u"Busy performing current action.");
+  EXPECT_EQ(second.LastError().helpContext, 44403u);
+  EXPECT_EQ(fake.RequestCount(), 1u);
+  EXPECT_EQ(Get(kIdTrackEventCount).I2(), 3);
+  EXPECT_EQ(Text(kIdTrackEventStatus, {Variant(2)}), "ACCEPTANCE");
+  EXPECT_EQ(Text(kIdTrackEventCity, {Variant(1)}), "DES MOINES");
+}
+
+TEST_F(PindrelControlTest, PersistedPropertiesRoundTrip) {
+  ASSERT_EQ(m_client.Put(kIdUSPSUserId, Variant(u"U1")), kSOk);
+  ASSERT_EQ(m_client.Put(kIdRequestType, Variant(std::int32_t{1})), kSOk);
+  ASSERT_EQ(m_client.Put(kIdTimeout, Variant(std::int16_t{30})), kSOk);
+  ASSERT_EQ(m_client.Put(kIdProxyPort, Variant(std::int32_t{8080})), kSOk);
+  auto first = std::dynamic_pointer_cast<IControl>(m_client.Object());
+  std::vector<std::uint8_t> stream;
+  ASSERT_EQ(first->Save(stream), kSOk);
+  PropertyBag bag;
+  ASSERT_EQ(first->Save(bag), kSOk);
+  EXPECT_EQ(bag.Size(), 24u);
+
+  for (const bool fromStream : {true, false}) {
+    SCOPED_TRACE(fromStream ? "stream" : "bag");
+    auto object = Create("Gantry.Pindrel");
+    auto control = std::dynamic_pointer_cast<IControl>(object);
+    ASSERT_EQ(fromStream ? control->Load(stream) : control->Load(bag), kSOk);
+    DispatchClient loaded(object);
+    Variant v;
+    ASSERT_EQ(loaded.Get(kIdUSPSUserId, v), kSOk);
+    EXPECT_EQ(v.Str().View(), u"U1");
+    ASSERT_EQ(loaded.Get(kIdRequestType, v), kSOk);
+    EXPECT_EQ(v.I4(), 1);
+    ASSERT_EQ(loaded.Get(kIdTimeout, v), kSOk);
+    EXPECT_EQ(Number(v), 30);
+    ASSERT_EQ(loaded.Get(kIdProxyPort, v), kSOk);
+    EXPECT_EQ(v.I4(), 8080);
+  }
+}
+
+}  // namespace
+}  // namespace gantry::pindrel
