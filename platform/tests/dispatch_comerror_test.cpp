@@ -20,6 +20,8 @@ struct ReportRow {
   std::uint32_t infoHelpContext;
 };
 
+void PrintTo(const ReportRow& row, std::ostream* os) { *os << row.name; }
+
 class ComErrorTableTest : public ::testing::TestWithParam<ReportRow> {};
 
 TEST_P(ComErrorTableTest, ReportsCodeAsHResultAndErrorInformation) {
