@@ -1,0 +1,157 @@
+// The rates control's stored property data: the 30 persisted properties in their order, byte for byte for a new
+// control, their edge cases, restoring through the puts, and the property bag.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "MolvaneTestSupport.h"
+#include "gantry/Persistence.h"
+#include "molvane/control/MolvaneIds.h"
+
+namespace gantry::molvanetest {
+namespace {
+
+using namespace gantry::molvane;
+
+[[maybe_unused]] const bool kRegistered = EnsureRegistered();
+
+// The bytes of a hex fixture: hex digits, with blanks, line breaks and "#" comments to the end of a line ignored.
+std::vector<std::uint8_t> ReadHexFixture(const std::string& name) {
+  std::ifstream file(std::string(GANTRY_TEST_DATA_DIR) + "/" + name);
+  std::string digits;
+  for (std::string line; std::getline(file, line);) {
+    for (char ch : line.substr(0, line.find('#'))) {
+      if (std::isxdigit(static_cast<unsigned char>(ch))) digits += ch;
+    }
+  }
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
+    bytes.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
+// The stored bytes of one BSTR value: type word 8, count with the terminator, UTF-16LE text and terminator.
+std::vector<std::uint8_t> StoredText(std::uint16_t type, std::u16string_view text) {
+  const std::uint32_t count = static_cast<std::uint32_t>(text.size() * 2 + 2);
+  std::vector<std::uint8_t> out = {static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(type >> 8)};
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(count >> (8 * i)));
+  for (char16_t ch : text) {
+    out.push_back(static_cast<std::uint8_t>(ch));
+    out.push_back(static_cast<std::uint8_t>(ch >> 8));
+  }
+  out.push_back(0);
+  out.push_back(0);
+  return out;
+}
+
+bool EndsWith(const std::vector<std::uint8_t>& data, const std::vector<std::uint8_t>& tail) {
+  return data.size() >= tail.size() && std::equal(tail.begin(), tail.end(), data.end() - static_cast<long>(tail.size()));
+}
+
+using MolvanePersistenceTest = MolvaneTest;
+
+TEST_F(MolvanePersistenceTest, NewControlSavesTheDefaultStoredData) {
+  const std::vector<std::uint8_t> expected = ReadHexFixture("molvane-default-stored.hex");
+  ASSERT_EQ(expected.size(), kDefaultStoredSize);
+  std::vector<std::uint8_t> saved;
+  ASSERT_EQ(control->Save(saved), kSOk);
+  EXPECT_EQ(saved, expected);
+  // After Reset as well: the stored data holds nothing that Reset changes.
+  ASSERT_EQ(Method(kReset).hr, kSOk);
+  ASSERT_EQ(control->Save(saved), kSOk);
+  EXPECT_EQ(saved, expected);
+}
+
+TEST_F(MolvanePersistenceTest, TheProgramsStoredDataLoadsIntoTheDefaults) {
+  ASSERT_EQ(control->Load(ReadHexFixture("molvane-default-stored.hex")), kSOk);
+  EXPECT_EQ(Get(kUSPSServer).value.Str().Text(), u"https://secure.shippingapis.com/ShippingAPI.dll");
+  EXPECT_EQ(Get(kRecipientCountryCode).value.Str().Text(), u"US");
+  EXPECT_EQ(Get(kTimeout).value.I2(), 60);
+  EXPECT_EQ(Get(kProxyPort).value.I4(), 80);
+  EXPECT_TRUE(Get(kMachinable).value.BoolValue());
+}
+
+TEST_F(MolvanePersistenceTest, UserIdIsWrittenLastWithItsCount) {
+  ASSERT_EQ(Put(kUSPSUserId, Text(u"GANTRY7")).hr, kSOk);
+  std::vector<std::uint8_t> saved;
+  ASSERT_EQ(control->Save(saved), kSOk);
+  EXPECT_EQ(saved.size(), kDefaultStoredSize + 14);
+  EXPECT_TRUE(EndsWith(saved, StoredText(8, u"GANTRY7")));
+}
+
+TEST_F(MolvanePersistenceTest, SpecialServicesBit38IsStoredAsDecimalTextAndRestored) {
+  ASSERT_EQ(Method(kConfig, {Text(u"ShipmentSpecialServices=0x004000000000")}).hr, kSOk);
+  std::vector<std::uint8_t> saved;
+  ASSERT_EQ(control->Save(saved), kSOk);
+  const std::vector<std::uint8_t> decimal = StoredText(14, u"274877906944");
+  ASSERT_EQ(decimal.size(), 2u + 4u + 26u);
+  EXPECT_EQ(saved.size(), kDefaultStoredSize + 22);
+  EXPECT_NE(std::search(saved.begin(), saved.end(), decimal.begin(), decimal.end()), saved.end());
+
+  std::shared_ptr<IDispatchLike> other;
+  ASSERT_EQ(CreateObject("Gantry.Molvane", other), kSOk);
+  auto restored = std::dynamic_pointer_cast<IControl>(other);
+  ASSERT_EQ(restored->Load(saved), kSOk);
+  Variant value;
+  ASSERT_EQ(other->Invoke(kShipmentSpecialServices, kDispatchPropertyGet, {}, &value, nullptr), kSOk);
+  EXPECT_EQ(value.Type(), VarType::Decimal);
+  EXPECT_EQ(value.Dec().lo, std::uint64_t{1} << 38);
+  EXPECT_EQ(value.Dec().scale, 0);
+  EXPECT_EQ(Method(kConfig, {Text(u"ShipmentSpecialServices")}).value.Str().Text(), u"274877906944");
+}
+
+TEST_F(MolvanePersistenceTest, StoredSocks5WithAutomaticProxySslRestoresToNoFirewall) {
+  ASSERT_EQ(Put(kFirewallType, I4(3)).hr, kSOk);
+  ASSERT_EQ(Get(kFirewallType).value.I4(), 3);
+  std::vector<std::uint8_t> saved;
+  ASSERT_EQ(control->Save(saved), kSOk);
+
+  std::shared_ptr<IDispatchLike> other;
+  ASSERT_EQ(CreateObject("Gantry.Molvane", other), kSOk);
+  ASSERT_EQ(std::dynamic_pointer_cast<IControl>(other)->Load(saved), kSOk);
+  Variant type;
+  Variant port;
+  ASSERT_EQ(other->Invoke(kFirewallType, kDispatchPropertyGet, {}, &type, nullptr), kSOk);
+  ASSERT_EQ(other->Invoke(kFirewallPort, kDispatchPropertyGet, {}, &port, nullptr), kSOk);
+  EXPECT_EQ(type.I4(), 0);
+  EXPECT_EQ(port.I4(), 0);
+}
+
+TEST_F(MolvanePersistenceTest, PropertyBagHoldsTheThirtyNamesAndRestoresThem) {
+  ASSERT_EQ(Put(kUSPSPassword, Text(u"pw")).hr, kSOk);
+  ASSERT_EQ(Put(kRequestedService, I4(72)).hr, kSOk);
+  ASSERT_EQ(Put(kProxyPort, I4(3128)).hr, kSOk);
+  PropertyBag bag;
+  ASSERT_EQ(control->Save(bag), kSOk);
+  EXPECT_EQ(bag.Size(), kPersistedCount);
+  ASSERT_NE(bag.Read("ShipmentSpecialServices"), nullptr);
+  EXPECT_EQ(bag.Read("ShipmentSpecialServices")->Type(), VarType::Decimal);
+  ASSERT_NE(bag.Read("timeout"), nullptr);
+  EXPECT_EQ(bag.Read("timeout")->I2(), 60);
+
+  std::shared_ptr<IDispatchLike> other;
+  ASSERT_EQ(CreateObject("Gantry.Molvane", other), kSOk);
+  ASSERT_EQ(std::dynamic_pointer_cast<IControl>(other)->Load(bag), kSOk);
+  Variant value;
+  ASSERT_EQ(other->Invoke(kUSPSPassword, kDispatchPropertyGet, {}, &value, nullptr), kSOk);
+  EXPECT_EQ(value.Str().Text(), u"pw");
+  ASSERT_EQ(other->Invoke(kRequestedService, kDispatchPropertyGet, {}, &value, nullptr), kSOk);
+  EXPECT_EQ(value.I4(), 72);
+  ASSERT_EQ(other->Invoke(kProxyPort, kDispatchPropertyGet, {}, &value, nullptr), kSOk);
+  EXPECT_EQ(value.I4(), 3128);
+}
+
+TEST_F(MolvanePersistenceTest, TruncatedOrForeignDataIsRefused) {
+  std::vector<std::uint8_t> data = ReadHexFixture("molvane-default-stored.hex");
+  data.resize(100);
+  EXPECT_EQ(control->Load(data), kStgEReadFault);
+  data = ReadHexFixture("molvane-default-stored.hex");
+  data[1] = 0x08;  // another version word
+  EXPECT_EQ(control->Load(data), kStgEOldFormat);
+}
+
+}  // namespace
+}  // namespace gantry::molvanetest
