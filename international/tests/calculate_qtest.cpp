@@ -176,7 +176,8 @@ class CalculateTest : public QObject {
     const QStringList expected = {QStringLiteral("call %1").arg(kReset),
                                   QStringLiteral("put %1=USER1").arg(kUSPSUserId),
                                   QStringLiteral("put %1=pw1").arg(kUSPSPassword),
-                                  QStringLiteral("put %1=https://webtools.example:8443/ShippingAPI.dll?").arg(kUSPSServer),
+                                  QStringLiteral("put %1=https://webtools.example:8443/ShippingAPI.dll?")
+                                      .arg(kUSPSServer),
                                   QStringLiteral("put %1=1").arg(kPackageCount),
                                   QStringLiteral("put %1=Canada").arg(kRecipientCountryCode),
                                   QStringLiteral("put %1=%2").arg(kPackageWeight).arg(weightText),
@@ -318,7 +319,8 @@ class CalculateTest : public QObject {
   void nothingNamed() {
     Harness h;
     h.Control().services = {{QStringLiteral(" "), 1, QStringLiteral("1.00"), QString()},
-                            {QStringLiteral("&lt;sup&gt;&amp;trade;&lt;/sup&gt;"), 2, QStringLiteral("2.00"), QString()},
+                            {QStringLiteral("&lt;sup&gt;&amp;trade;&lt;/sup&gt;"), 2, QStringLiteral("2.00"),
+                             QString()},
                             {QStringLiteral("Named"), 3, QStringLiteral("1234.50"), QString()},
                             {QStringLiteral("Cheaper"), 4, QStringLiteral("999.99"), QString()}};
     h.Calculate(QStringLiteral("Canada"), QStringLiteral("3"), QStringLiteral("0"));

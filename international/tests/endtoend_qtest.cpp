@@ -151,7 +151,8 @@ class EndToEndTest : public QObject {
     QCOMPARE(SentCountry(), sent);
     QCOMPARE(h->Box("txtCountry")->text(), shown);
     QCOMPARE(h->Grid()->Caption(),
-             QStringLiteral("International Rates (5 returned) to ") + shown + QStringLiteral(" - All costs in USD ($)"));
+             QStringLiteral("International Rates (5 returned) to ") + shown +
+                 QStringLiteral(" - All costs in USD ($)"));
   }
 
   void blankCountrySendsNothing() {
