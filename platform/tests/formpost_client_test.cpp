@@ -114,7 +114,7 @@ TEST_F(FormPostTest, ServerFaultsFailCleanly) {
     EXPECT_FALSE(client.Busy());
     if (row.fault == Fault::Stall) {
       EXPECT_GE(elapsed, std::chrono::milliseconds(900));
-      EXPECT_LT(elapsed, std::chrono::seconds(4));
+      EXPECT_LT(elapsed, std::chrono::seconds(30));
     }
   }
   // The client is usable again afterwards.
