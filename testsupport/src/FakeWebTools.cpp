@@ -5,6 +5,7 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <condition_variable>
 #include <fstream>
@@ -90,14 +91,26 @@ std::string RecordedRequest::Field(std::string_view name) const {
 
 struct Route {
   std::string api;
-  std::string xmlContains;
+  std::vector<std::string> xmlContains;  // all of them
   std::string body;
+
+  [[nodiscard]] bool Matches(const std::string& requestApi, const std::string& xml) const {
+    return api == requestApi && std::all_of(xmlContains.begin(), xmlContains.end(), [&xml](const std::string& text) {
+             return xml.find(text) != std::string::npos;
+           });
+  }
 };
+
+namespace {
+// The service's production and test paths take the same requests.
+bool IsServicePath(const std::string& path) { return path == "/ShippingAPI.dll" || path == "/ShippingAPITest.dll"; }
+}  // namespace
 
 struct FakeWebTools::Impl {
   Options options;
   std::unique_ptr<httplib::SSLServer> server;
   std::thread listener;
+  std::atomic<bool> listenerEnded{false};
   int port = 0;
 
   mutable std::mutex mutex;
@@ -192,7 +205,7 @@ void FakeWebTools::Impl::Handle(const httplib::Request& request, httplib::Respon
     Misbehave(current, response);
     return;
   }
-  if (request.path != "/ShippingAPI.dll") {
+  if (!IsServicePath(request.path)) {
     response.status = 404;
     response.set_content("Not found", "text/plain");
     return;
@@ -202,7 +215,7 @@ void FakeWebTools::Impl::Handle(const httplib::Request& request, httplib::Respon
   std::unique_lock lock(mutex);
   if (answerDelay.count() > 0) stopped.wait_for(lock, answerDelay, [this] { return stopping; });
   for (auto route = routes.rbegin(); route != routes.rend(); ++route) {
-    if (route->api == api && (route->xmlContains.empty() || xml.find(route->xmlContains) != std::string::npos)) {
+    if (route->Matches(api, xml)) {
       response.set_content(route->body, "text/xml");
       return;
     }
@@ -250,9 +263,17 @@ FakeWebTools::FakeWebTools(Options options) : m_impl(std::make_unique<Impl>()) {
     impl.port = impl.server->bind_to_any_port("127.0.0.1");
   }
   if (impl.port <= 0) throw std::runtime_error("fake web tools: cannot bind a port");
-  impl.listener = std::thread([&impl] { impl.server->listen_after_bind(); });
-  // A stop() that comes before the accept loop runs would be lost and the listener never end.
-  while (!impl.server->is_running()) std::this_thread::yield();
+  impl.listener = std::thread([&impl] {
+    (void)impl.server->listen_after_bind();
+    impl.listenerEnded = true;
+  });
+  // stop() does nothing before the accept loop runs, so the destructor's join would wait for ever: wait until it
+  // runs, or until it has already ended (a failed accept), which the loop's own flag alone would not show.
+  while (!impl.server->is_running() && !impl.listenerEnded) std::this_thread::yield();
+  if (!impl.server->is_running() && impl.listenerEnded) {
+    impl.listener.join();
+    throw std::runtime_error("fake web tools: the accept loop ended at once");
+  }
 }
 
 FakeWebTools::~FakeWebTools() {
@@ -276,14 +297,27 @@ const std::string& FakeWebTools::CaFile() { return TestCertificates::Instance().
 void FakeWebTools::TrustTestCa() { ::setenv("SSL_CERT_FILE", CaFile().c_str(), 1); }
 
 void FakeWebTools::Answer(std::string api, std::string body, std::string xmlContains) {
-  std::lock_guard lock(m_impl->mutex);
-  m_impl->routes.push_back({std::move(api), std::move(xmlContains), std::move(body)});
+  std::vector<std::string> all;
+  if (!xmlContains.empty()) all.push_back(std::move(xmlContains));
+  AnswerWhenAll(std::move(api), std::move(body), std::move(all));
 }
 
 void FakeWebTools::AnswerFixture(std::string api, std::string_view fixtureName, std::string xmlContains) {
+  std::vector<std::string> all;
+  if (!xmlContains.empty()) all.push_back(std::move(xmlContains));
+  AnswerFixtureWhenAll(std::move(api), fixtureName, std::move(all));
+}
+
+void FakeWebTools::AnswerWhenAll(std::string api, std::string body, std::vector<std::string> xmlContainsAll) {
+  std::lock_guard lock(m_impl->mutex);
+  m_impl->routes.push_back({std::move(api), std::move(xmlContainsAll), std::move(body)});
+}
+
+void FakeWebTools::AnswerFixtureWhenAll(std::string api, std::string_view fixtureName,
+                                        std::vector<std::string> xmlContainsAll) {
   std::string body = Fixture(fixtureName);
   if (body.empty()) throw std::runtime_error("fake web tools: missing fixture " + std::string(fixtureName));
-  Answer(std::move(api), std::move(body), std::move(xmlContains));
+  AnswerWhenAll(std::move(api), std::move(body), std::move(xmlContainsAll));
 }
 
 std::string FakeWebTools::Fixture(std::string_view name) const {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "testsupport/FakeWebTools.h"
+#include "testsupport/SandboxRoutes.h"
 
 namespace gantry::testsupport {
 namespace {
@@ -17,6 +18,10 @@ std::unique_ptr<httplib::SSLClient> ClientFor(const FakeWebTools& fake) {
   client->enable_server_certificate_verification(true);
   client->set_keep_alive(true);
   return client;
+}
+
+std::string FormBody(const std::string& api, const std::string& xml) {
+  return "API=" + api + "&XML=" + httplib::detail::encode_query_param(xml);
 }
 
 TEST(FakeWebToolsTest, RoutesByApiAndXmlAndRecordsRequests) {
@@ -48,6 +53,97 @@ TEST(FakeWebToolsTest, RoutesByApiAndXmlAndRecordsRequests) {
   EXPECT_EQ(requests[2].contentType, "application/x-www-form-urlencoded");
   EXPECT_EQ(fake.ConnectionCount(), 1u);
   EXPECT_EQ(requests[0].connectionId, requests[3].connectionId);
+}
+
+// The destructor must end the server also when no request ever reached it, however soon it comes.
+TEST(FakeWebToolsTest, StopsWithoutHavingServedARequest) {
+  for (int i = 0; i < 20; ++i) {
+    FakeWebTools fake;
+    EXPECT_GT(fake.Port(), 0);
+  }
+}
+
+TEST(FakeWebToolsTest, TestPathTakesTheSameRoutesAndOtherPathsAreNotFound) {
+  FakeWebTools fake;
+  fake.Answer("TrackV2", "<TrackResponse/>");
+  struct Row {
+    const char* path;
+    int status;
+  };
+  const Row rows[] = {{"/ShippingAPI.dll", 200}, {"/ShippingAPITest.dll", 200}, {"/Other.dll", 404}};
+  auto client = ClientFor(fake);
+  for (const Row& row : rows) {
+    auto result = client->Post(row.path, FormBody("TrackV2", "<TrackRequest/>"), "application/x-www-form-urlencoded");
+    ASSERT_TRUE(result) << row.path;
+    EXPECT_EQ(result->status, row.status) << row.path;
+    if (row.status == 200) {
+      EXPECT_EQ(result->body, "<TrackResponse/>") << row.path;
+    }
+  }
+}
+
+TEST(FakeWebToolsTest, RouteWithSeveralTextsNeedsAllOfThem) {
+  FakeWebTools fake;
+  fake.Answer("TrackV2", "<Any/>");
+  fake.AnswerWhenAll("TrackV2", "<Both/>", {"<TrackRequest", "N1"});
+  struct Row {
+    const char* xml;
+    const char* answer;
+  };
+  const Row rows[] = {{"<TrackRequest><TrackID ID=\"N1\"/>", "<Both/>"},
+                      {"<TrackRequest><TrackID ID=\"N2\"/>", "<Any/>"},
+                      {"<TrackFieldRequest><TrackID ID=\"N1\"/>", "<Any/>"}};
+  auto client = ClientFor(fake);
+  for (const Row& row : rows) {
+    auto result = client->Post("/ShippingAPI.dll", FormBody("TrackV2", row.xml), "application/x-www-form-urlencoded");
+    ASSERT_TRUE(result) << row.xml;
+    EXPECT_EQ(result->body, row.answer) << row.xml;
+  }
+}
+
+// What the fake-webtools program answers: every API for any ZIP pair, country or number; the service's test
+// number's summary is its canned answer and its detail the full detail answer.
+TEST(FakeWebToolsTest, SandboxRoutesAnswerAnyRequest) {
+  FakeWebTools fake;
+  AnswerSandboxRoutes(fake);
+  struct Row {
+    const char* api;
+    std::string xml;
+    const char* fixture;
+  };
+  const std::vector<Row> rows = {
+      {"RateV4", "<RateV4Request><Package ID=\"0\"><Service>ALL</Service><ZipOrigination>10001</ZipOrigination>"
+                 "<ZipDestination>94105</ZipDestination></Package></RateV4Request>", "ratev4-retail-all.xml"},
+      {"RateV4", "<RateV4Request><Package ID=\"0\"><Service>ALL</Service><ZipOrigination>60601</ZipOrigination>"
+                 "<ZipDestination>33101</ZipDestination></Package></RateV4Request>", "ratev4-retail-all.xml"},
+      {"RateV4", "<RateV4Request><Package ID=\"0\"><Service>ONLINE</Service><ZipOrigination>60601</ZipOrigination>"
+                 "<ZipDestination>33101</ZipDestination></Package></RateV4Request>", "ratev4-online-2day-fees.xml"},
+      {"IntlRateV2", "<IntlRateV2Request><Package ID=\"0\"><Country>Canada</Country></Package></IntlRateV2Request>",
+       "intlratev2-canada.xml"},
+      {"IntlRateV2", "<IntlRateV2Request><Package ID=\"0\"><Country>Japan</Country></Package></IntlRateV2Request>",
+       "intlratev2-canada.xml"},
+      {"PriorityMail", "<PriorityMailRequest><OriginZip>10001</OriginZip><DestinationZip>94105</DestinationZip>"
+                       "</PriorityMailRequest>", "prioritymail-days.xml"},
+      {"ExpressMailCommitment", "<ExpressMailCommitmentRequest><OriginZIP>60601</OriginZIP><DestinationZIP>33101"
+                                "</DestinationZIP></ExpressMailCommitmentRequest>", "expresscommitment.xml"},
+      {"StandardB", "<StandardBRequest><OriginZip>98101</OriginZip><DestinationZip>02101</DestinationZip>"
+                    "</StandardBRequest>", "standardb.xml"},
+      {"TrackV2", "<TrackRequest USERID=\"U\"><TrackID ID=\"EJ958083578US\"></TrackID></TrackRequest>",
+       "trackv2-summary-testmode.xml"},
+      {"TrackV2", "<TrackFieldRequest USERID=\"U\"><TrackID ID=\"EJ958083578US\"></TrackID></TrackFieldRequest>",
+       "trackv2-detail-delivered.xml"},
+      {"TrackV2", "<TrackRequest USERID=\"U\"><TrackID ID=\"9400111899223197428490\"></TrackID></TrackRequest>",
+       "trackv2-summary-delivered.xml"},
+      {"TrackV2", "<TrackFieldRequest USERID=\"U\"><TrackID ID=\"9400111899223197428490\"></TrackID>"
+                  "</TrackFieldRequest>", "trackv2-detail-delivered.xml"},
+  };
+  auto client = ClientFor(fake);
+  for (const Row& row : rows) {
+    auto result = client->Post("/ShippingAPI.dll", FormBody(row.api, row.xml), "application/x-www-form-urlencoded");
+    ASSERT_TRUE(result) << row.xml;
+    EXPECT_EQ(result->status, 200);
+    EXPECT_EQ(result->body, fake.Fixture(row.fixture)) << row.xml;
+  }
 }
 
 TEST(FakeWebToolsTest, FormDecodeTakesPlusAndPercentEscapes) {

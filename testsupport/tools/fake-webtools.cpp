@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "testsupport/FakeWebTools.h"
+#include "testsupport/SandboxRoutes.h"
 #include "testsupport/TestCertificates.h"
 
 namespace {
@@ -52,18 +53,6 @@ bool Parse(int argc, char** argv, Arguments& args) {
   return true;
 }
 
-void AddRoutes(gantry::testsupport::FakeWebTools& fake) {
-  fake.AnswerFixture("RateV4", "ratev4-retail-all.xml");
-  fake.AnswerFixture("RateV4", "ratev4-online-2day-fees.xml", "ONLINE");
-  fake.AnswerFixture("IntlRateV2", "intlratev2-canada.xml");
-  fake.AnswerFixture("PriorityMail", "prioritymail-days.xml");
-  fake.AnswerFixture("ExpressMailCommitment", "expresscommitment.xml");
-  fake.AnswerFixture("StandardB", "standardb.xml");
-  fake.AnswerFixture("TrackV2", "trackv2-summary-delivered.xml", "<TrackRequest");
-  fake.AnswerFixture("TrackV2", "trackv2-detail-delivered.xml", "<TrackFieldRequest");
-  fake.AnswerFixture("TrackV2", "trackv2-summary-testmode.xml", "EJ958083578US");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,7 +79,7 @@ int main(int argc, char** argv) {
     }
     gantry::testsupport::FakeWebTools fake({.otherHostCertificate = false, .fixturesDir = args.fixtures,
                                            .port = args.port});
-    AddRoutes(fake);
+    gantry::testsupport::AnswerSandboxRoutes(fake);
     if (!args.portFile.empty()) {
       std::ofstream out(args.portFile, std::ios::trunc);
       out << fake.Port() << "\n";

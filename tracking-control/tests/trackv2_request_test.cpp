@@ -179,13 +179,19 @@ TEST_F(TrackV2RequestTest, TestModePostsTheTestNumberToTheTestPath) {
   m_c.SetTestWebToolsHostForTest(host);
   Config("TESTMODE=1");
   m_fake.AnswerFixture("TrackV2", "trackv2-summary-testmode.xml");
-  (void)m_c.RequestTrackV2("9400111899223197428490");
+  ASSERT_EQ(m_c.RequestTrackV2("9400111899223197428490"), 0) << m_c.LastErrorText();
   EXPECT_EQ(m_c.Credentials().USPSServer, testUrl);
   EXPECT_EQ(m_c.TrackingNumber(), "EJ958083578US");
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{
+                            "Your item was delivered at 8:10 am on June 1 in Wilmington DE 19801.",
+                            "May 30 11:07 am NOTICE LEFT WILMINGTON DE 19801.",
+                            "May 30 10:08 am ARRIVAL AT UNIT WILMINGTON DE 19850.",
+                            "May 29 9:55 am ACCEPT OR PICKUP EDGEWATER NJ 07020.",
+                        }));
 
   // Switching test mode off does not undo it: the server stays the test endpoint until it is set or reset.
   Config("TESTMODE=0");
-  (void)m_c.RequestTrackV2("9400111899223197428490");
+  ASSERT_EQ(m_c.RequestTrackV2("9400111899223197428490"), 0) << m_c.LastErrorText();
   const auto requests = m_fake.Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].path, "/ShippingAPITest.dll");

@@ -77,7 +77,13 @@ void SandboxTest::test_number_fills_box_and_list() {
 
   QVERIFY2(h.sinks.dialogs.Messages().empty(), qPrintable(h.sinks.dialogs.Texts().join(u'|')));
   QVERIFY(h.Info()->Text().startsWith(QStringLiteral("Your item was delivered at 8:10 am on June 1")));
-  QVERIFY(h.List()->ItemCount() > 0);
+  // The detail answer fills every column but the company, which the service leaves empty.
+  QCOMPARE(h.List()->ItemCount(), 10);
+  const QStringList first = {QStringLiteral("Delivered, In/At Mailbox"), QStringLiteral("April 28, 2015"),
+                             QStringLiteral("9:01 am"),    QStringLiteral("HANNA CITY"),
+                             QStringLiteral("IL"),         QStringLiteral("61536"),
+                             QString(),                    QStringLiteral("AuthorizedAgent=false")};
+  for (int column = 0; column < first.size(); ++column) QCOMPARE(h.List()->ItemText(0, column), first[column]);
 }
 
 QTEST_MAIN(SandboxTest)

@@ -1,8 +1,8 @@
 #pragma once
 // A local HTTPS fake of the postal Web Tools service: TLS on 127.0.0.1 at a port the OS chooses, with a
-// certificate from the process's test CA. It answers form posts to /ShippingAPI.dll by their API field (and
-// optionally by a text their XML field holds) with fixture files or inline bodies, records every request, counts
-// connections and can misbehave on purpose.
+// certificate from the process's test CA. It answers form posts to /ShippingAPI.dll and to the service's test path
+// /ShippingAPITest.dll by their API field (and optionally by texts their XML field holds) with fixture files or
+// inline bodies, records every request, counts connections and can misbehave on purpose.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +64,9 @@ class FakeWebTools {
   // Later routes are tried first.
   void Answer(std::string api, std::string body, std::string xmlContains = {});
   void AnswerFixture(std::string api, std::string_view fixtureName, std::string xmlContains = {});
+  // The same for requests whose XML field contains every one of `xmlContainsAll`.
+  void AnswerWhenAll(std::string api, std::string body, std::vector<std::string> xmlContainsAll);
+  void AnswerFixtureWhenAll(std::string api, std::string_view fixtureName, std::vector<std::string> xmlContainsAll);
   // A fixture file's content ("" when missing).
   [[nodiscard]] std::string Fixture(std::string_view name) const;
 
