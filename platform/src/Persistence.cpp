@@ -187,7 +187,8 @@ HResult SaveProperties(IDispatchLike& object, std::span<const PersistedProperty>
   for (const PersistedProperty& p : properties) {
     Variant value;
     ExcepInfo excep;
-    HResult hr = object.Invoke(p.id, kDispatchPropertyGet, {}, &value, &excep);
+    HResult hr = p.secret ? kSOk : object.Invoke(p.id, kDispatchPropertyGet, {}, &value, &excep);
+    if (p.secret) value = Variant(std::u16string());
     Variant stored;
     if (Succeeded(hr)) hr = value.ChangeType(p.storedType, stored);
     if (Failed(hr)) {

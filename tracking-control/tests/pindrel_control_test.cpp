@@ -17,6 +17,7 @@
 #include "gantry/DispatchClient.h"
 #include "gantry/FormPostClient.h"
 #include "gantry/HostSite.h"
+#include "gantry/Persistence.h"
 #include "pindrel/PindrelControl.h"
 #include "testsupport/FakeWebTools.h"
 
@@ -381,6 +382,57 @@ TEST_F(PindrelControlTest, PersistedPropertiesRoundTrip) {
     ASSERT_EQ(loaded.Get(kIdProxyPort, v), kSOk);
     EXPECT_EQ(v.I4(), 8080);
   }
+}
+
+// Passwords never reach saved data: each is saved as an empty text in its place, so the stream keeps its layout.
+// Data saved before, with a password in it, still restores that password.
+TEST_F(PindrelControlTest, SavedDataHoldsNoPasswords) {
+  struct Secret {
+    DispId id;
+    const char* name;
+    std::u16string value;
+  };
+  const Secret secrets[] = {{kIdFirewallPassword, "FirewallPassword", u"FwSecret1"},
+                            {kIdProxyPassword, "ProxyPassword", u"PxSecret2"},
+                            {kIdSSLCertStorePassword, "SSLCertStorePassword", u"CsSecret3"},
+                            {kIdUSPSPassword, "USPSPassword", u"UspsSecret4"}};
+  for (const Secret& s : secrets) ASSERT_EQ(m_client.Put(s.id, Variant(s.value)), kSOk) << s.name;
+  ASSERT_EQ(m_client.Put(kIdUSPSUserId, Variant(u"U1")), kSOk);
+  auto control = std::dynamic_pointer_cast<IControl>(m_client.Object());
+  std::vector<std::uint8_t> stream;
+  ASSERT_EQ(control->Save(stream), kSOk);
+  PropertyBag bag;
+  ASSERT_EQ(control->Save(bag), kSOk);
+
+  const std::string bytes(stream.begin(), stream.end());
+  for (const Secret& s : secrets) {
+    SCOPED_TRACE(s.name);
+    for (const std::string& form : {Utf16ToUtf8(s.value), std::string(reinterpret_cast<const char*>(s.value.data()),
+                                                                      s.value.size() * sizeof(char16_t))}) {
+      EXPECT_EQ(bytes.find(form), std::string::npos);
+    }
+    const Variant* inBag = bag.Read(s.name);
+    ASSERT_NE(inBag, nullptr);
+    EXPECT_EQ(inBag->Type(), VarType::Bstr);
+    EXPECT_EQ(inBag->Str().View(), u"");
+  }
+
+  // Every value still sits in its place; a stream saved with a password in it restores that password.
+  std::vector<Variant> values;
+  ASSERT_EQ(ReadPropertyStream(stream, 24, values), kSOk);
+  for (const std::size_t i : {3u, 9u, 16u, 21u}) EXPECT_EQ(values[i].Str().View(), u"") << i;
+  EXPECT_EQ(values[23].Str().View(), u"U1");  // USPSUserId, the last
+  values[21] = Variant(std::u16string(u"OldStored"));  // USPSPassword
+  std::vector<std::uint8_t> old;
+  ASSERT_EQ(WritePropertyStream(values, old), kSOk);
+  auto object = Create("Gantry.Pindrel");
+  ASSERT_EQ(std::dynamic_pointer_cast<IControl>(object)->Load(old), kSOk);
+  DispatchClient loaded(object);
+  Variant v;
+  ASSERT_EQ(loaded.Get(kIdUSPSPassword, v), kSOk);
+  EXPECT_EQ(v.Str().View(), u"OldStored");
+  ASSERT_EQ(loaded.Get(kIdUSPSUserId, v), kSOk);
+  EXPECT_EQ(v.Str().View(), u"U1");
 }
 
 }  // namespace

@@ -23,7 +23,13 @@ struct PersistedProperty {
   std::string_view name;  // the property bag key
   DispId id = 0;
   VarType storedType = VarType::Empty;  // Bool, I2, I4, Bstr or Decimal
+  // A secret (a password) is saved as an empty text in its place, so the stream keeps its layout and no secret
+  // reaches stored data; restoring takes whatever is stored, so data saved with the value still loads.
+  bool secret = false;
 };
+
+// For a table row: {"USPSPassword", kIdUSPSPassword, VarType::Bstr, kPersistSecret}.
+inline constexpr bool kPersistSecret = true;
 
 // Writes `values` (already of their stored types) after the version word. E_INVALIDARG for a value of a type
 // the stream form does not hold.
@@ -49,7 +55,8 @@ class PropertyBag {
   std::map<std::string, Variant, NoCase> m_values;
 };
 
-// Reads every property through its get, converted to its stored type. Stops at the first failing get.
+// Reads every property through its get, converted to its stored type; a secret is not read and gives an empty
+// text. Stops at the first failing get.
 [[nodiscard]] HResult SaveProperties(IDispatchLike& object, std::span<const PersistedProperty> properties,
                                      std::vector<Variant>& values, ExcepInfo* excepInfo = nullptr);
 // Puts every value in order. A failing put does not stop the load: the others are still restored, and the
