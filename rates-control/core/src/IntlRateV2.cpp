@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 
+#include "molvane/AnswerPaths.h"
 #include "molvane/PackageWeight.h"
 #include "molvane/RateV4Request.h"
 #include "molvane/RatesAnswerRoot.h"
@@ -70,50 +72,48 @@ int WriteIntlPackage(RatesComponent& rates, RequestWriter& writer, const Package
   return rc;
 }
 
-// One Service element of the answer; `path` is its path.
-ServiceRecord ReadIntlService(XmlReader& reader, const std::string& path) {
-  ServiceRecord service = InitServiceRecord();
-  service.ServiceListNetCharge = TextAtPath(reader, path + "/Postage");
-  service.ServiceCommitments = TextAtPath(reader, path + "/SvcCommitments");
-  service.ServiceTypeDescription = TextAtPath(reader, path + "/SvcDescription");
-  service.ServiceMaxDimensions = TextAtPath(reader, path + "/MaxDimensions");
-  service.ServiceMaxWeight = TextAtPath(reader, path + "/MaxWeight");
-  service.ServicePackagingType = TextAtPath(reader, path + "/MailType");
-  service.ServiceInsuranceCost = TextAtPath(reader, path + "/Insurance");
-  service.ServiceInsuranceComment = TextAtPath(reader, path + "/InsComment");
-  service.ServiceIndemnityCoverage = TextAtPath(reader, path + "/ParcelIndemnityCoverage");
-  const std::string commercialPath = path + "/CommercialPostage";
-  if (PathExists(reader, commercialPath)) service.CommercialRate = TextAtPath(reader, commercialPath);
-  if (service.CommercialRate.empty()) service.CommercialRate = "0.00";
-  if (SelectPath(reader, path) == kOk0 && AttributeName(reader, 0) == "ID") {
-    service.ServiceType = ServiceTypeFromIntlId(TextToInt(AttributeValue(reader, 0)));
-  }
-  return service;
+// The Service element that `service` stands on (its base selected), into a new record.
+void ReadIntlService(AnswerPaths& service, ServiceRecord& record) {
+  XmlReader& reader = service.Reader();
+  if (AttributeName(reader, 0) == "ID") record.ServiceType = ServiceTypeFromIntlId(TextToInt(AttributeValue(reader, 0)));
+  record.ServiceListNetCharge = service.Text("/Postage");
+  record.ServiceCommitments = service.Text("/SvcCommitments");
+  record.ServiceTypeDescription = service.Text("/SvcDescription");
+  record.ServiceMaxDimensions = service.Text("/MaxDimensions");
+  record.ServiceMaxWeight = service.Text("/MaxWeight");
+  record.ServicePackagingType = service.Text("/MailType");
+  record.ServiceInsuranceCost = service.Text("/Insurance");
+  record.ServiceInsuranceComment = service.Text("/InsComment");
+  record.ServiceIndemnityCoverage = service.Text("/ParcelIndemnityCoverage");
+  record.CommercialRate = service.TextOr("/CommercialPostage", "0.00");
 }
 
 int ReadIntlPackage(RatesComponent& rates, std::int32_t i) {
   rates.SetServicePackageIndex(i);
   if (const int rc = rates.CheckPackageError("/IntlRateV2Response/Package[%i]/Error", i); rc != kOk0) return rc;
-  XmlReader& reader = rates.AnswerReader();
   const std::string prefix = "/IntlRateV2Response/Package[" + std::to_string(i + 1) + "]";
+  AnswerPaths paths(rates.AnswerReader());
+  paths.SetBase(prefix);
   for (const NoteElement& note : kNotes) {
-    const std::string text = TextAtPath(reader, prefix + "/" + std::string(note.element));
+    const std::string text = paths.Text("/" + std::string(note.element));
     if (const int rc = rates.SetCurrentEntry(note.list, text); rc != kOk0) {
       return rc == kErrOutOfMemory ? OutOfMemory(rates) : rc;
     }
   }
   ServiceList services;
   for (std::int32_t j = 1;; ++j) {
-    const std::string path = prefix + "/Service[" + std::to_string(j) + "]";
-    if (!PathExists(reader, path)) break;
-    if (services.Append(ReadIntlService(reader, path)) != kOk0) return OutOfMemory(rates);
+    paths.SetBase(prefix + "/Service[" + std::to_string(j) + "]");
+    if (!paths.Select()) break;
+    ServiceRecord* record = services.AppendNew();
+    if (record == nullptr) return OutOfMemory(rates);
+    ReadIntlService(paths, *record);
   }
   return rates.PackageServiceLists().Append(std::move(services)) == kOk0 ? kOk0 : OutOfMemory(rates);
 }
 
 }  // namespace
 
-int BuildIntlRateV2Request(RatesComponent& rates, RequestWriter& writer) {
+int BuildIntlRateV2Request(RatesComponent& rates, RequestWriter& writer) try {
   if (WriteRatesRequestStart(rates, writer, "IntlRateV2Request") != kOk0) return OutOfMemory(rates);
   const std::int32_t count = rates.MultipleRates() ? rates.PackageCount() : 1;
   for (std::int32_t i = 0; i < count; ++i) {
@@ -123,9 +123,11 @@ int BuildIntlRateV2Request(RatesComponent& rates, RequestWriter& writer) {
   }
   if (writer.Append("</IntlRateV2Request>\r\n") != kOk0) return OutOfMemory(rates);
   return kOk0;
+} catch (const std::bad_alloc&) {
+  return rates.FailWith(kErrOutOfMemory, "Out of memory.");
 }
 
-int ParseIntlRateV2Response(RatesComponent& rates) {
+int ParseIntlRateV2Response(RatesComponent& rates) try {
   rates.PackageServiceLists().Clear();
   for (const NoteElement& note : kNotes) {
     if (rates.ResetToOneEntry(rates.List(note.list)) != kOk0) return OutOfMemory(rates);
@@ -136,14 +138,18 @@ int ParseIntlRateV2Response(RatesComponent& rates) {
   }
   rates.SetServicePackageIndex(0);
   return kOk0;
+} catch (const std::bad_alloc&) {
+  return rates.FailWith(kErrOutOfMemory, "Out of memory.");
 }
 
-int RequestIntlRateV2(RatesComponent& rates) {
+int RequestIntlRateV2(RatesComponent& rates) try {
   RequestWriter writer(rates.CodePage());
   if (const int rc = BuildIntlRateV2Request(rates, writer); rc != kOk0) return rc;
   if (const int rc = rates.PostWebToolsRequest(writer.Text(), "IntlRateV2"); rc != kOk0) return rc;
   if (const int rc = CheckAnswerRoot(rates, "IntlRateV2Response"); rc != kOk0) return rc;
   return ParseIntlRateV2Response(rates);
+} catch (const std::bad_alloc&) {
+  return rates.FailWith(kErrOutOfMemory, "Out of memory.");
 }
 
 }  // namespace gantry

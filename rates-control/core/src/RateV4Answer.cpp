@@ -1,7 +1,9 @@
 #include "molvane/RateV4Answer.h"
 
+#include <new>
 #include <string>
 
+#include "molvane/AnswerPaths.h"
 #include "molvane/RatesCodes.h"
 #include "molvane/RatesComponent.h"
 #include "molvane/RatesTables.h"
@@ -36,12 +38,14 @@ std::int32_t MatchCode(std::string_view text, std::int32_t current, std::int32_t
   return lowest < 0 ? current : lowest;
 }
 
-// Reads one package of the answer into the state; k counts answer packages from 1.
+// Reads one package of the answer into the state; answer package k = i + 1 fills request package i.
 class PackageReader {
  public:
   PackageReader(RatesComponent& rates, std::int32_t i)
-      : m_rates(rates), m_reader(rates.AnswerReader()), m_i(i),
-        m_prefix("/RateV4Response/Package[" + std::to_string(i + 1) + "]") {}
+      : m_rates(rates), m_paths(rates.AnswerReader()), m_i(i),
+        m_prefix("/RateV4Response/Package[" + std::to_string(i + 1) + "]") {
+    m_paths.SetBase(m_prefix);
+  }
 
   [[nodiscard]] int Read() {
     m_rates.SetServicePackageIndex(m_i);
@@ -54,74 +58,76 @@ class PackageReader {
   }
 
  private:
-  std::string Text(std::string_view element) { return TextAtPath(m_reader, m_prefix + "/" + std::string(element)); }
-  std::int32_t Number(std::string_view element) { return TextToInt(Text(element)); }
+  std::string Text(std::string_view relative) { return m_paths.Text(relative); }
+  std::int32_t Number(std::string_view relative) { return TextToInt(m_paths.Text(relative)); }
   int OutOfMemory() { return m_rates.FailWith(kErrOutOfMemory, "Out of memory."); }
   int Stored(int rc) { return rc == kErrOutOfMemory ? OutOfMemory() : rc; }
 
   // What the service echoes goes back into the package: ZIP codes, weight, dimensions, machinable flag, size
   // and container.
   int ReadEchoes(PackageRecord& record) {
-    if (const int rc = m_rates.SetRecipientZipCode(Text("ZipDestination")); rc != kReadOk) return Stored(rc);
-    if (const int rc = m_rates.SetSenderZipCode(Text("ZipOrigination")); rc != kReadOk) return Stored(rc);
-    const std::int32_t pounds = Number("Pounds");
-    const std::int32_t ounces = Number("Ounces");
+    if (const int rc = m_rates.SetRecipientZipCode(Text("/ZipDestination")); rc != kReadOk) return Stored(rc);
+    if (const int rc = m_rates.SetSenderZipCode(Text("/ZipOrigination")); rc != kReadOk) return Stored(rc);
+    const std::int32_t pounds = Number("/Pounds");
+    const std::int32_t ounces = Number("/Ounces");
     record.PackageWeight = std::to_string(pounds) + " lbs " + std::to_string(ounces) + " oz";
-    record.Width = Number("Width");
-    record.Length = Number("Length");
-    record.Height = Number("Height");
-    record.Girth = Number("Girth");
-    if (const int rc = m_rates.SetMachinable(EqualsIgnoringCase(Text("Machinable"), "TRUE")); rc != kReadOk) {
+    record.Width = Number("/Width");
+    record.Length = Number("/Length");
+    record.Height = Number("/Height");
+    record.Girth = Number("/Girth");
+    if (const int rc = m_rates.SetMachinable(EqualsIgnoringCase(Text("/Machinable"), "TRUE")); rc != kReadOk) {
       return Stored(rc);
     }
-    record.PackageSize = MatchPackageSize(Text("Size"), record.PackageSize);
-    record.PackageType = MatchPackageType(Text("Container"), record.PackageType);
-    if (const std::string mailType = Text("FirstClassMailType"); !mailType.empty()) {
+    record.PackageSize = MatchPackageSize(Text("/Size"), record.PackageSize);
+    record.PackageType = MatchPackageType(Text("/Container"), record.PackageType);
+    if (const std::string mailType = Text("/FirstClassMailType"); !mailType.empty()) {
       record.PackageType = FirstClassMailTypeFromName(mailType);
     }
     return kReadOk;
   }
 
   int ReadZoneAndRestrictions() {
-    if (const int rc = m_rates.SetCurrentEntry(RatesList::PostalZone, Text("Zone")); rc != kReadOk) return Stored(rc);
-    const std::string restrictions = Text("Restriction/Restrictions");
+    if (const int rc = m_rates.SetCurrentEntry(RatesList::PostalZone, Text("/Zone")); rc != kReadOk) return Stored(rc);
+    const std::string restrictions = Text("/Restriction/Restrictions");
     if (const int rc = m_rates.SetCurrentEntry(RatesList::Restrictions, restrictions); rc != kReadOk) {
       return Stored(rc);
     }
     TextList items;
-    if (!restrictions.empty()) {
-      for (std::int32_t n = 1;; ++n) {
-        const std::string path = m_prefix + "/Restriction/Restrictions[" + std::to_string(n) + "]";
-        if (!PathExists(m_reader, path) || SelectPath(m_reader, path) != kReadOk) break;
-        if (items.Append(m_reader.ElementText()) != kReadOk) return OutOfMemory();
-      }
+    for (std::int32_t n = 1; !restrictions.empty(); ++n) {
+      if (!m_paths.Select("/Restriction/Restrictions[" + std::to_string(n) + "]")) break;
+      if (items.Append(m_paths.Reader().ElementText()) != kReadOk) return OutOfMemory();
     }
     return m_rates.RestrictionLists().Append(std::move(items)) == kReadOk ? kReadOk : OutOfMemory();
   }
 
   int ReadServices() {
     ServiceList services;
+    AnswerPaths postage(m_paths.Reader());
+    std::string base = m_prefix + "/Postage[";
+    const std::size_t baseLength = base.size();
     for (std::int32_t j = 1;; ++j) {
-      const std::string postage = m_prefix + "/Postage[" + std::to_string(j) + "]";
-      if (!PathExists(m_reader, postage)) break;
-      ServiceRecord service = InitServiceRecord();
-      service.ServiceTypeDescription = CleanMailServiceText(TextAtPath(m_reader, postage + "/MailService"),
-                                                            m_rates.CodePage());
-      service.ServiceListNetCharge = TextAtPath(m_reader, postage + "/Rate");
-      const std::string commercialPath = postage + "/CommercialRate";
-      if (PathExists(m_reader, commercialPath)) service.CommercialRate = TextAtPath(m_reader, commercialPath);
-      if (service.CommercialRate.empty()) service.CommercialRate = "0.00";
-      if (SelectPath(m_reader, postage) == kReadOk && AttributeName(m_reader, 0) == "CLASSID") {
-        service.ServiceClassId = TextToInt(AttributeValue(m_reader, 0));
+      base.resize(baseLength);
+      base += std::to_string(j);
+      base += ']';
+      postage.SetBase(base);
+      if (!postage.Select()) break;
+      ServiceRecord* added = services.AppendNew();
+      if (added == nullptr) return OutOfMemory();
+      ServiceRecord& service = *added;
+      XmlReader& reader = postage.Reader();
+      if (AttributeName(reader, 0) == "CLASSID") {
+        service.ServiceClassId = TextToInt(AttributeValue(reader, 0));
         service.ServiceType = ServiceTypeFromClassId(service.ServiceClassId);
       }
-      if (services.Append(std::move(service)) != kReadOk) return OutOfMemory();
+      service.ServiceTypeDescription = CleanMailServiceText(postage.Text("/MailService"), m_rates.CodePage());
+      service.ServiceListNetCharge = postage.Text("/Rate");
+      service.CommercialRate = postage.TextOr("/CommercialRate", "0.00");
     }
     return m_rates.PackageServiceLists().Append(std::move(services)) == kReadOk ? kReadOk : OutOfMemory();
   }
 
   RatesComponent& m_rates;
-  XmlReader& m_reader;
+  AnswerPaths m_paths;
   std::int32_t m_i;
   std::string m_prefix;
 };
@@ -130,6 +136,7 @@ class PackageReader {
 
 std::string CleanMailServiceText(std::string_view mailService, int codePage) {
   std::string text;
+  text.reserve(mailService.size());
   if (UnescapeXmlText(text, mailService, codePage) != kReadOk) return std::string(mailService);
   constexpr std::string_view kOpen = "<sup>";
   constexpr std::string_view kClose = "</sup>";
@@ -137,17 +144,23 @@ std::string CleanMailServiceText(std::string_view mailService, int codePage) {
   if (open == std::string::npos) return text;
   const std::size_t close = text.find(kClose, open + kOpen.size());
   if (close == std::string::npos) return text;
+  // Every copy of the first group gives way to the text inside it; the text only shrinks, so it is done in place.
   const std::string group = text.substr(open, close + kClose.size() - open);
-  const std::string inner = text.substr(open + kOpen.size(), close - open - kOpen.size());
-  std::string cleaned;
-  std::size_t from = 0;
-  for (std::size_t at = text.find(group); at != std::string::npos; at = text.find(group, from)) {
-    cleaned.append(text, from, at - from);
-    cleaned += inner;
-    from = at + group.size();
+  const std::string_view inner =
+      std::string_view(group).substr(kOpen.size(), group.size() - kOpen.size() - kClose.size());
+  using Traits = std::string::traits_type;
+  std::size_t write = open;
+  std::size_t read = open;
+  for (std::size_t at = open; at != std::string::npos; at = text.find(group, read)) {
+    Traits::move(text.data() + write, text.data() + read, at - read);
+    write += at - read;
+    Traits::copy(text.data() + write, inner.data(), inner.size());
+    write += inner.size();
+    read = at + group.size();
   }
-  cleaned.append(text, from);
-  return cleaned;
+  Traits::move(text.data() + write, text.data() + read, text.size() - read);
+  text.resize(write + text.size() - read);
+  return text;
 }
 
 std::int32_t MatchPackageSize(std::string_view sizeText, std::int32_t current) {
@@ -158,7 +171,7 @@ std::int32_t MatchPackageType(std::string_view containerText, std::int32_t curre
   return MatchCode(containerText, current, ptNone, kLastPackagingType, ContainerName);
 }
 
-int ParseRateV4Response(RatesComponent& rates) {
+int ParseRateV4Response(RatesComponent& rates) try {
   rates.PackageServiceLists().Clear();
   rates.RestrictionLists().Clear();
   if (rates.ResetToOneEntry(rates.List(RatesList::PostalZone)) != kReadOk ||
@@ -171,6 +184,8 @@ int ParseRateV4Response(RatesComponent& rates) {
   }
   rates.SetServicePackageIndex(0);
   return kReadOk;
+} catch (const std::bad_alloc&) {
+  return rates.FailWith(kErrOutOfMemory, "Out of memory.");
 }
 
 }  // namespace gantry

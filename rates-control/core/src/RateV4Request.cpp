@@ -1,6 +1,7 @@
 #include "molvane/RateV4Request.h"
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "molvane/RateV4Answer.h"
@@ -146,7 +147,7 @@ int WriteRatesRequestStart(RatesComponent& rates, RequestWriter& writer, std::st
   return rc;
 }
 
-int BuildRateV4Request(RatesComponent& rates, RequestWriter& writer) {
+int BuildRateV4Request(RatesComponent& rates, RequestWriter& writer) try {
   if (rates.Credentials().USPSUserId.empty()) {
     return rates.FailWith(kErrMissingInput, "UserId is a required property.");
   }
@@ -160,14 +161,18 @@ int BuildRateV4Request(RatesComponent& rates, RequestWriter& writer) {
   }
   if (writer.Append("</RateV4Request>") != kWriteOk) return OutOfMemory(rates);
   return kWriteOk;
+} catch (const std::bad_alloc&) {
+  return rates.FailWith(kErrOutOfMemory, "Out of memory.");
 }
 
-int RequestRateV4(RatesComponent& rates) {
+int RequestRateV4(RatesComponent& rates) try {
   RequestWriter writer(rates.CodePage());
   if (const int rc = BuildRateV4Request(rates, writer); rc != kWriteOk) return rc;
   if (const int rc = rates.PostWebToolsRequest(writer.Text(), "RateV4"); rc != kWriteOk) return rc;
   if (const int rc = CheckAnswerRoot(rates, "RateV4Response"); rc != kWriteOk) return rc;
   return ParseRateV4Response(rates);
+} catch (const std::bad_alloc&) {
+  return rates.FailWith(kErrOutOfMemory, "Out of memory.");
 }
 
 }  // namespace gantry

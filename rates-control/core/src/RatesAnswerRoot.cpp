@@ -1,5 +1,6 @@
 #include "molvane/RatesAnswerRoot.h"
 
+#include <new>
 #include <string>
 
 #include "molvane/RatesComponent.h"
@@ -21,7 +22,7 @@ std::string PrintableName(std::string_view name) {
 
 }  // namespace
 
-int CheckAnswerRoot(RatesComponent& rates, std::string_view expectedRoot) {
+int CheckAnswerRoot(RatesComponent& rates, std::string_view expectedRoot) try {
   XmlReader& reader = rates.AnswerReader();
   std::string root;
   if (SelectPath(reader, "/") == 0) root = reader.ElementName();
@@ -32,6 +33,8 @@ int CheckAnswerRoot(RatesComponent& rates, std::string_view expectedRoot) {
   text.append(expectedRoot);
   text += "\".";
   return rates.FailWith(kErrUnexpectedAnswer, text);
+} catch (const std::bad_alloc&) {
+  return rates.FailWith(kErrOutOfMemory, "Out of memory.");
 }
 
 }  // namespace gantry
