@@ -49,6 +49,18 @@ class RatesComponent : public PostalBase {
   [[nodiscard]] int ResetComponent() override;
   [[nodiscard]] int RatesReset();
 
+  // ---- Methods of the control (each reports its code with the help context named) ----
+  // GetRates (44102): the postage provider's refusal, or the international request when the recipient country
+  // is set and not "US", else the domestic one; that request's code.
+  [[nodiscard]] int DispatchGetRates();
+  // GetShippingTime (44103): the delivery-time request of the current package's RequestedService (PriorityMail
+  // for 72, ExpressMailCommitment for 70, StandardB otherwise); fills Days and echoes the ZIP codes back.
+  [[nodiscard]] int RequestShippingTime();
+
+  // Config (44101): the rates settings, then the postal layer's, the form-post client's and the base settings.
+  [[nodiscard]] int HandleConfig(const ConfigSetting& setting, std::string& result) override;
+  [[nodiscard]] int RatesConfig(const ConfigSetting& setting, std::string& result);
+
   // ---- Packages ----
   [[nodiscard]] RecordList<PackageRecord>& PackageList() { return m_packages; }
   [[nodiscard]] const RecordList<PackageRecord>& PackageList() const { return m_packages; }
