@@ -162,6 +162,20 @@ TEST_F(MolvaneAccessorTest, FailedPutsChangeNothing) {
   EXPECT_EQ(Get(kPackageType, {Index(0)}).value.I4(), 12);
 }
 
+TEST_F(MolvaneAccessorTest, OnlyAUserModeBoolThatIsFalseMeansDesignMode) {
+  auto site = std::make_shared<AmbientProperties>();
+  control->SetClientSite(site);  // no user mode at all
+  EXPECT_EQ(Get(kServiceCount).hr, kSOk);
+  site->Set(kDispIdAmbientUserMode, Variant(std::int32_t{0}));  // not a BOOL
+  EXPECT_EQ(Get(kServiceCount).hr, kSOk);
+  site->SetUserMode(false);
+  EXPECT_EQ(Get(kServiceCount).hr, kHResultDesignTime);
+  site->SetUserMode(true);
+  EXPECT_EQ(Get(kServiceCount).hr, kSOk);
+  control->SetClientSite(nullptr);
+  EXPECT_EQ(Get(kServiceCount).hr, kSOk);
+}
+
 TEST_F(MolvaneAccessorTest, IndexFailuresKeepTheirOwnTextsInside) {
   EXPECT_EQ(Get(kServiceTypeDescription, {Index(0)}).hr, kHResultArrayIndex);
   EXPECT_EQ(Method(kConfig, {Text(u"LastError")}).value.Str().Text(), u"Invalid ServiceIdx (out of bounds).");

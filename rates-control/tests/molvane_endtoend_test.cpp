@@ -78,6 +78,17 @@ TEST_F(MolvaneEndToEndTest, FailingRequestGivesTheCallerTheErrorInformation) {
   EXPECT_EQ(info->source, u"Gantry.Molvane.1");
 }
 
+TEST_F(MolvaneEndToEndTest, ShippingTimeByDispId) {
+  fake.AnswerFixture("PriorityMail", "prioritymail-days.xml");
+  DescribeDomesticPackage();
+  ASSERT_EQ(Put(kRequestedService, I4(72)).hr, kSOk);
+  const Outcome days = Method(kGetShippingTime);
+  ASSERT_EQ(days.hr, kSOk) << std::string(days.error.description.begin(), days.error.description.end());
+  EXPECT_EQ(fake.Requests().back().Field("API"), "PriorityMail");
+  EXPECT_EQ(Get(kDays).value.Str().Text(), u"4");
+  EXPECT_EQ(Get(kSenderZipCode).value.Str().Text(), u"90201");
+}
+
 TEST_F(MolvaneEndToEndTest, MissingInputFailsBeforeAnyRequest) {
   ASSERT_EQ(Method(kReset).hr, kSOk);
   const std::string url = fake.ServerUrl();
