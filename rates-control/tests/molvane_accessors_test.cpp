@@ -119,7 +119,8 @@ const FamilyCase kFamilyCases[] = {
     {"USPSServerDesign", kUSPSServer, Op::Get, {}, {}, true},
     {"USPSServerPutDesign", kUSPSServer, Op::Put, {}, Variant(u"https://a.example/x"), true},
     {"PackageWidthPutDesign", kPackageWidth, Op::Put, 0, I2v(3), true},
-    {"SSLCertStoreBPutDesign", kSSLCertStoreB, Op::Put, {}, Variant(SafeArray::FromBytes(std::vector<std::uint8_t>{1})), true},
+    {"SSLCertStoreBPutDesign", kSSLCertStoreB, Op::Put, {}, Variant(SafeArray::FromBytes(std::vector<std::uint8_t>{1})),
+     true},
     // Package puts below max(PackageCount, 20); gets only below PackageCount.
     {"WidthPut19Count0", kPackageWidth, Op::Put, 19, I2v(5)},
     {"WidthPut20Count0", kPackageWidth, Op::Put, 20, I2v(5), false, 0, kIndex, 24120, u"Invalid array index."},
@@ -276,8 +277,8 @@ TEST_F(MolvaneAccessorTest, ByteFormsShareTheTextProperty) {
             (std::vector<std::uint8_t>{0x41, 0x00}));
 
   // VARIANT elements give their low bytes, in index order.
-  ASSERT_EQ(Put(kSSLCertStoreB, Variant(SafeArray::FromVariants({Variant(std::int32_t{0x14D}), Variant(std::int16_t{89})}))).hr,
-            kSOk);
+  const Variant elements(SafeArray::FromVariants({Variant(std::int32_t{0x14D}), Variant(std::int16_t{89})}));
+  ASSERT_EQ(Put(kSSLCertStoreB, elements).hr, kSOk);
   EXPECT_EQ(Get(kSSLCertStore).value.Str().Text(), u"MY");
 
   // A two-dimensional byte array and an array of texts are refused and store nothing.

@@ -48,7 +48,8 @@ std::vector<std::uint8_t> StoredText(std::uint16_t type, std::u16string_view tex
 }
 
 bool EndsWith(const std::vector<std::uint8_t>& data, const std::vector<std::uint8_t>& tail) {
-  return data.size() >= tail.size() && std::equal(tail.begin(), tail.end(), data.end() - static_cast<long>(tail.size()));
+  return data.size() >= tail.size() &&
+         std::equal(tail.begin(), tail.end(), data.end() - static_cast<std::ptrdiff_t>(tail.size()));
 }
 
 using MolvanePersistenceTest = MolvaneTest;

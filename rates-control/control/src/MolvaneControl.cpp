@@ -96,14 +96,35 @@ Entry ResultText(DispId id, std::string_view name, Entry::Handler get) {
   return MolvaneControl::Property(id, name, VarType::Bstr, Help(id), get, nullptr);
 }
 
-Entry ServiceTextMember(DispId id, std::string_view name, Entry::Handler get) {
-  return MolvaneControl::IndexedProperty(id, name, VarType::Bstr, "ServiceIdx", Help(id), get, nullptr,
-                                         kMemberRuntimeGet);
+template <RatesList List>
+Entry ResultList(DispId id, std::string_view name) {
+  return ResultText(id, name, &Families::TextGet<&ResultEntry<List>>);
 }
 
-Entry PackageNumberMember(DispId id, std::string_view name, Entry::Handler get, Entry::Handler put,
-                          VarType type = VarType::I2) {
-  return MolvaneControl::IndexedProperty(id, name, type, "PackageIdx", Help(id), get, put, kMemberRuntimeGet);
+// An integer of the package at PackageIdx.
+template <std::int32_t PackageRecord::*Field>
+Entry PackageNumber(DispId id, std::string_view name) {
+  return MolvaneControl::IndexedProperty(
+      id, name, VarType::I2, "PackageIdx", Help(id),
+      &Families::IndexedNumberGet<&RatesComponent::CheckPackageIdx, &ReadPackageNumber<Field>>,
+      &Families::IndexedNumberPut<&PackageRoom, &StorePackageNumber<Field>>, kMemberRuntimeGet);
+}
+
+// An enumeration of the package at PackageIdx, with the put's upper bound.
+template <std::int32_t PackageRecord::*Field, std::uint32_t Bound>
+Entry PackageChoice(DispId id, std::string_view name) {
+  return MolvaneControl::IndexedProperty(
+      id, name, VarType::I4, "PackageIdx", Help(id),
+      &Families::IndexedNumberGet<&RatesComponent::CheckPackageIdx, &ReadPackageNumber<Field>>,
+      &Families::IndexedChoicePut<Bound, &PackageRoom, &StorePackageNumber<Field>>, kMemberRuntimeGet);
+}
+
+// A text of the current package's service at ServiceIdx.
+template <std::string ServiceRecord::*Field>
+Entry ServiceTextMember(DispId id, std::string_view name) {
+  return MolvaneControl::IndexedProperty(
+      id, name, VarType::Bstr, "ServiceIdx", Help(id),
+      &Families::IndexedTextGet<&RatesComponent::CheckServiceIdx, &ServiceText<Field>>, nullptr, kMemberRuntimeGet);
 }
 
 HResult CallGetRates(MolvaneControl& c, Call& call) {
@@ -118,78 +139,64 @@ void AppendRatesMembers(std::vector<Entry>& out) {
   using R = RatesComponent;
   using P = PackageRecord;
   using S = ServiceRecord;
-  constexpr auto check = &R::CheckPackageIdx;
-  constexpr auto service = &R::CheckServiceIdx;
-
-  out.push_back(ResultText(kAreasServed, "AreasServed", &F::TextGet<&ResultEntry<RatesList::AreasServed>>));
-  out.push_back(ResultText(kCustomsForms, "CustomsForms", &F::TextGet<&ResultEntry<RatesList::CustomsForms>>));
-  out.push_back(ResultText(kDays, "Days", &F::TextGet<&DaysText>));
-  out.push_back(ResultText(kExpressMailInfo, "ExpressMailInfo", &F::TextGet<&ResultEntry<RatesList::ExpressMailInfo>>));
-  out.push_back(MolvaneControl::Property(kMachinable, "Machinable", VarType::Bool, Help(kMachinable),
-                                         &F::FlagGet<&R::IsMachinable>, &F::FlagPut<&R::SetMachinable>));
-  out.push_back(ResultText(kObservations, "Observations", &F::TextGet<&ResultEntry<RatesList::Observations>>));
-  out.push_back(MolvaneControl::Property(kPackageCount, "PackageCount", VarType::I2, Help(kPackageCount),
-                                         &F::NumberGet<&R::PackageCount>, &F::NumberPut<&R::SetPackageCount>,
-                                         kMemberRuntimeGet));
-  out.push_back(PackageNumberMember(kPackageGirth, "PackageGirth", &F::IndexedNumberGet<check, &ReadPackageNumber<&P::Girth>>,
-                                    &F::IndexedNumberPut<&PackageRoom, &StorePackageNumber<&P::Girth>>));
-  out.push_back(PackageNumberMember(kPackageHeight, "PackageHeight", &F::IndexedNumberGet<check, &ReadPackageNumber<&P::Height>>,
-                                    &F::IndexedNumberPut<&PackageRoom, &StorePackageNumber<&P::Height>>));
-  out.push_back(PackageNumberMember(kPackageLength, "PackageLength", &F::IndexedNumberGet<check, &ReadPackageNumber<&P::Length>>,
-                                    &F::IndexedNumberPut<&PackageRoom, &StorePackageNumber<&P::Length>>));
-  out.push_back(PackageNumberMember(
-      kPackageType, "PackageType", &F::IndexedNumberGet<check, &ReadPackageNumber<&P::PackageType>>,
-      &F::IndexedChoicePut<kPackagingTypeBound, &PackageRoom, &StorePackageNumber<&P::PackageType>>, VarType::I4));
-  out.push_back(PackageNumberMember(
-      kPackageSize, "PackageSize", &F::IndexedNumberGet<check, &ReadPackageNumber<&P::PackageSize>>,
-      &F::IndexedChoicePut<kPackageSizeBound, &PackageRoom, &StorePackageNumber<&P::PackageSize>>, VarType::I4));
-  out.push_back(MolvaneControl::IndexedProperty(kPackageWeight, "PackageWeight", VarType::Bstr, "PackageIdx",
-                                                Help(kPackageWeight), &F::IndexedTextGet<check, &ReadPackageWeight>,
-                                                &F::IndexedTextPut<&PackageRoom, &StorePackageWeight>,
-                                                kMemberRuntimeGet));
-  out.push_back(PackageNumberMember(kPackageWidth, "PackageWidth", &F::IndexedNumberGet<check, &ReadPackageNumber<&P::Width>>,
-                                    &F::IndexedNumberPut<&PackageRoom, &StorePackageNumber<&P::Width>>));
-  out.push_back(ResultText(kPostalZone, "PostalZone", &F::TextGet<&ResultEntry<RatesList::PostalZone>>));
-  out.push_back(ResultText(kProhibitions, "Prohibitions", &F::TextGet<&ResultEntry<RatesList::Prohibitions>>));
+  using L = RatesList;
   const auto text = [&](DispId id, std::string_view name, Entry::Handler get, Entry::Handler put) {
     out.push_back(MolvaneControl::Property(id, name, VarType::Bstr, Help(id), get, put));
   };
+
+  out.push_back(ResultList<L::AreasServed>(kAreasServed, "AreasServed"));
+  out.push_back(ResultList<L::CustomsForms>(kCustomsForms, "CustomsForms"));
+  out.push_back(ResultText(kDays, "Days", &F::TextGet<&DaysText>));
+  out.push_back(ResultList<L::ExpressMailInfo>(kExpressMailInfo, "ExpressMailInfo"));
+  out.push_back(MolvaneControl::Property(kMachinable, "Machinable", VarType::Bool, Help(kMachinable),
+                                         &F::FlagGet<&R::IsMachinable>, &F::FlagPut<&R::SetMachinable>));
+  out.push_back(ResultList<L::Observations>(kObservations, "Observations"));
+  out.push_back(MolvaneControl::Property(kPackageCount, "PackageCount", VarType::I2, Help(kPackageCount),
+                                         &F::NumberGet<&R::PackageCount>, &F::NumberPut<&R::SetPackageCount>,
+                                         kMemberRuntimeGet));
+  out.push_back(PackageNumber<&P::Girth>(kPackageGirth, "PackageGirth"));
+  out.push_back(PackageNumber<&P::Height>(kPackageHeight, "PackageHeight"));
+  out.push_back(PackageNumber<&P::Length>(kPackageLength, "PackageLength"));
+  out.push_back(PackageChoice<&P::PackageType, kPackagingTypeBound>(kPackageType, "PackageType"));
+  out.push_back(PackageChoice<&P::PackageSize, kPackageSizeBound>(kPackageSize, "PackageSize"));
+  out.push_back(MolvaneControl::IndexedProperty(
+      kPackageWeight, "PackageWeight", VarType::Bstr, "PackageIdx", Help(kPackageWeight),
+      &F::IndexedTextGet<&R::CheckPackageIdx, &ReadPackageWeight>,
+      &F::IndexedTextPut<&PackageRoom, &StorePackageWeight>, kMemberRuntimeGet));
+  out.push_back(PackageNumber<&P::Width>(kPackageWidth, "PackageWidth"));
+  out.push_back(ResultList<L::PostalZone>(kPostalZone, "PostalZone"));
+  out.push_back(ResultList<L::Prohibitions>(kProhibitions, "Prohibitions"));
   text(kRecipientCountryCode, "RecipientCountryCode", &F::TextGet<&R::GetRecipientCountryCode>,
        &F::TextPut<&R::SetRecipientCountryCode>);
-  text(kRecipientZipCode, "RecipientZipCode", &F::TextGet<&R::GetRecipientZipCode>, &F::TextPut<&R::SetRecipientZipCode>);
+  text(kRecipientZipCode, "RecipientZipCode", &F::TextGet<&R::GetRecipientZipCode>,
+       &F::TextPut<&R::SetRecipientZipCode>);
   out.push_back(MolvaneControl::Property(kRequestedService, "RequestedService", VarType::I4, Help(kRequestedService),
                                          &F::CheckedNumberGet<&R::RequestedService>,
                                          &F::ChoicePut<kRequestedServiceBound, &R::SetRequestedService>));
-  out.push_back(ResultText(kRestrictions, "Restrictions", &F::TextGet<&ResultEntry<RatesList::Restrictions>>));
+  out.push_back(ResultList<L::Restrictions>(kRestrictions, "Restrictions"));
   text(kSenderZipCode, "SenderZipCode", &F::TextGet<&R::GetSenderZipCode>, &F::TextPut<&R::SetSenderZipCode>);
   out.push_back(MolvaneControl::Property(kServiceCount, "ServiceCount", VarType::I2, Help(kServiceCount),
                                          &F::NumberGet<&R::GetServiceCount>, nullptr, kMemberRuntimeGet));
-  out.push_back(ServiceTextMember(kServiceCommitments, "ServiceCommitments",
-                                  &F::IndexedTextGet<service, &ServiceText<&S::ServiceCommitments>>));
-  out.push_back(ServiceTextMember(kServiceIndemnityCoverage, "ServiceIndemnityCoverage",
-                                  &F::IndexedTextGet<service, &ServiceText<&S::ServiceIndemnityCoverage>>));
-  out.push_back(ServiceTextMember(kServiceInsuranceComment, "ServiceInsuranceComment",
-                                  &F::IndexedTextGet<service, &ServiceText<&S::ServiceInsuranceComment>>));
-  out.push_back(ServiceTextMember(kServiceInsuranceCost, "ServiceInsuranceCost",
-                                  &F::IndexedTextGet<service, &ServiceText<&S::ServiceInsuranceCost>>));
-  out.push_back(ServiceTextMember(kServiceListNetCharge, "ServiceListNetCharge",
-                                  &F::IndexedTextGet<service, &ServiceText<&S::ServiceListNetCharge>>));
-  out.push_back(ServiceTextMember(kServiceMaxDimensions, "ServiceMaxDimensions",
-                                  &F::IndexedTextGet<service, &ServiceText<&S::ServiceMaxDimensions>>));
-  out.push_back(ServiceTextMember(kServiceMaxWeight, "ServiceMaxWeight",
-                                  &F::IndexedTextGet<service, &ServiceText<&S::ServiceMaxWeight>>));
-  out.push_back(ServiceTextMember(kServicePackagingType, "ServicePackagingType",
-                                  &F::IndexedTextGet<service, &ServiceText<&S::ServicePackagingType>>));
+  out.push_back(ServiceTextMember<&S::ServiceCommitments>(kServiceCommitments, "ServiceCommitments"));
+  out.push_back(ServiceTextMember<&S::ServiceIndemnityCoverage>(kServiceIndemnityCoverage, "ServiceIndemnityCoverage"));
+  out.push_back(ServiceTextMember<&S::ServiceInsuranceComment>(kServiceInsuranceComment, "ServiceInsuranceComment"));
+  out.push_back(ServiceTextMember<&S::ServiceInsuranceCost>(kServiceInsuranceCost, "ServiceInsuranceCost"));
+  out.push_back(ServiceTextMember<&S::ServiceListNetCharge>(kServiceListNetCharge, "ServiceListNetCharge"));
+  out.push_back(ServiceTextMember<&S::ServiceMaxDimensions>(kServiceMaxDimensions, "ServiceMaxDimensions"));
+  out.push_back(ServiceTextMember<&S::ServiceMaxWeight>(kServiceMaxWeight, "ServiceMaxWeight"));
+  out.push_back(ServiceTextMember<&S::ServicePackagingType>(kServicePackagingType, "ServicePackagingType"));
   out.push_back(MolvaneControl::IndexedProperty(kServiceType, "ServiceType", VarType::I4, "ServiceIdx",
-                                                Help(kServiceType), &F::IndexedNumberGet<service, &ServiceTypeAt>,
-                                                nullptr, kMemberRuntimeGet));
-  out.push_back(ServiceTextMember(kServiceTypeDescription, "ServiceTypeDescription",
-                                  &F::IndexedTextGet<service, &ServiceText<&S::ServiceTypeDescription>>));
+                                                Help(kServiceType),
+                                                &F::IndexedNumberGet<&R::CheckServiceIdx, &ServiceTypeAt>, nullptr,
+                                                kMemberRuntimeGet));
+  out.push_back(ServiceTextMember<&S::ServiceTypeDescription>(kServiceTypeDescription, "ServiceTypeDescription"));
+  // No help context: its errors are conversions and the range test.
   out.push_back(MolvaneControl::Property(kShipmentSpecialServices, "ShipmentSpecialServices", VarType::Variant, 0,
                                          &GetSpecialServices, &PutSpecialServices));
   text(kTotalValue, "TotalValue", &F::TextGet<&R::TotalValue>, &F::TextPut<&R::SetTotalValue>);
   out.push_back(MolvaneControl::Method(kGetRates, "GetRates", kHelpGetRates, &CallGetRates));
-  out.push_back(MolvaneControl::Method(kGetShippingTime, "GetShippingTime", kHelpGetShippingTime, &CallGetShippingTime));
+  out.push_back(MolvaneControl::Method(kGetShippingTime, "GetShippingTime", kHelpGetShippingTime,
+                                       &CallGetShippingTime));
 }
 
 std::vector<Entry> BuildMembers() {
