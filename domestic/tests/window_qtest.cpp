@@ -9,7 +9,7 @@
 
 #include "helpers/FakeRatesControl.h"
 #include "helpers/WindowHarness.h"
-#include "rateswindow/HotLink.h"
+#include "support/HotLink.h"
 #include "support/ProgramInfo.h"
 #include "support/Twips.h"
 #include "support/VexoDummyRoutines.h"

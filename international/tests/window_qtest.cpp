@@ -7,7 +7,7 @@
 
 #include "helpers/FakeRatesControl.h"
 #include "helpers/IntlWindowHarness.h"
-#include "rateswindow/HotLink.h"
+#include "support/HotLink.h"
 #include "support/ProgramInfo.h"
 #include "support/Twips.h"
 #include "support/VexoDummyRoutines.h"

@@ -8,11 +8,11 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include "rateswindow/HotLink.h"
 #include "rateswindow/RatesControl.h"
 #include "rateswindow/RatesWindowLook.h"
 #include "rateswindow/WindowLayout.h"
 #include "support/DataGrid.h"
+#include "support/HotLink.h"
 #include "support/Twips.h"
 #include "support/UserSettings.h"
 #include "support/VexoDummyRoutines.h"

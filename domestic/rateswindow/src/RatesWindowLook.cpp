@@ -1,7 +1,7 @@
 #include "rateswindow/RatesWindowLook.h"
 
-#include "rateswindow/HotLink.h"
 #include "support/DataGrid.h"
+#include "support/HotLink.h"
 #include "support/Twips.h"
 #include "support/VexoDummyRoutines.h"
 

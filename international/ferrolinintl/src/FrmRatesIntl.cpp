@@ -10,12 +10,12 @@
 #include <array>
 
 #include "ferrolinintl/NotesBox.h"
-#include "rateswindow/HotLink.h"
 #include "rateswindow/RatesControl.h"
 #include "rateswindow/RatesText.h"
 #include "rateswindow/RatesWindowLook.h"
 #include "rateswindow/WindowLayout.h"
 #include "support/DataGrid.h"
+#include "support/HotLink.h"
 #include "support/VexoDummyRoutines.h"
 
 namespace gantry {

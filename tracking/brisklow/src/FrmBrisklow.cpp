@@ -17,7 +17,7 @@
 #include "brisklow/EventListView.h"
 #include "brisklow/MissingControl.h"
 #include "brisklow/TrackingInfoBox.h"
-#include "rateswindow/HotLink.h"
+#include "support/HotLink.h"
 #include "support/Twips.h"
 #include "support/VexoDummyRoutines.h"
 

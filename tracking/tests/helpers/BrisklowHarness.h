@@ -8,7 +8,7 @@
 #include "brisklow/EventListView.h"
 #include "brisklow/FrmBrisklow.h"
 #include "brisklow/TrackingInfoBox.h"
-#include "rateswindow/HotLink.h"
+#include "support/HotLink.h"
 #include "support/WebToolsSettings.h"
 #include "support/testing/RecordingSinks.h"
 #include "support/testing/TempSettingsHome.h"

@@ -1,4 +1,4 @@
-#include "rateswindow/HotLink.h"
+#include "support/HotLink.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>
