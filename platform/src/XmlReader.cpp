@@ -28,24 +28,37 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
-// The byte offset of the first invalid UTF-8 sequence, or npos.
-std::size_t FindInvalidUtf8(std::string_view text) {
+// True when one of the eight bytes of `word` is zero.
+bool HasZeroByte(std::uint64_t word) {
+  return ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0;
+}
+
+// One pass over the text: the byte offset of the first invalid UTF-8 sequence (`badUtf8`) and of the first zero
+// byte (`zero`), each npos when there is none.
+void ScanUtf8(std::string_view text, std::size_t& badUtf8, std::size_t& zero) {
+  badUtf8 = std::string_view::npos;
+  zero = std::string_view::npos;
   for (std::size_t i = 0; i < text.size();) {
-    // Runs of ASCII are skipped eight bytes at a time.
+    // Runs of ASCII without a zero byte are skipped eight bytes at a time.
     std::uint64_t word = 0;
-    if (i + 8 <= text.size() && (std::memcpy(&word, text.data() + i, 8), (word & 0x8080808080808080ull) == 0)) {
+    if (i + 8 <= text.size() && (std::memcpy(&word, text.data() + i, 8), (word & 0x8080808080808080ull) == 0) &&
+        (zero != std::string_view::npos || !HasZeroByte(word))) {
       i += 8;
       continue;
     }
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      if (byte == 0 && zero == std::string_view::npos) zero = i;
       ++i;
       continue;
     }
     std::size_t length = 1;
-    if (DecodeCodePoint(text, i, kCodePageUtf8, length) == 0xFFFD && length == 1) return i;
+    if (DecodeCodePoint(text, i, kCodePageUtf8, length) == 0xFFFD && length == 1) {
+      badUtf8 = i;
+      return;
+    }
     i += length;
   }
-  return std::string_view::npos;
 }
 
 bool Known(std::string_view s, std::size_t pos, std::string_view entity) { return s.substr(pos, entity.size()) == entity; }
@@ -145,6 +158,8 @@ void DecodeXmlReferences(std::string_view raw, int codePage, std::string& out) {
 }
 
 struct XmlReader::Impl {
+  static constexpr std::size_t kKeptBufferBytes = 2u * 1024u * 1024u;
+  std::string buffer;  // the text the document was parsed in place from
   pugi::xml_document doc;
   bool hasDocument = false;
   pugi::xml_node current;
@@ -164,6 +179,8 @@ struct XmlReader::Impl {
 
   void Clear() {
     doc.reset();
+    // The parse buffer is kept for the next parse, unless it is unusually large.
+    if (buffer.capacity() > kKeptBufferBytes) std::string().swap(buffer);
     hasDocument = false;
     current = pugi::xml_node();
     lastPath.clear();
@@ -186,12 +203,18 @@ int XmlReader::Impl::Walk(std::string_view path, pugi::xml_node& found) {
   // Steps of the cached walk that end within the common beginning of both paths are reused.
   const std::size_t common = static_cast<std::size_t>(
       std::mismatch(path.begin(), path.end(), lastPath.begin(), lastPath.end()).first - path.begin());
+  // The leading cached steps that lie wholly within that common beginning are taken without parsing them again.
+  std::size_t reused = 0;
+  while (reused < cache.size() && cache[reused].end <= common &&
+         (cache[reused].end == path.size() || path[cache[reused].end] == '/')) {
+    ++reused;
+  }
   std::vector<CachedStep>& steps = scratch;
-  steps.clear();
-  pugi::xml_node node;
+  steps.assign(cache.begin(), cache.begin() + static_cast<std::ptrdiff_t>(reused));
+  pugi::xml_node node = reused == 0 ? pugi::xml_node() : cache[reused - 1].node;
   bool reusing = true;
-  std::size_t begin = 1;
-  for (std::size_t i = 0; begin <= path.size(); ++i) {
+  std::size_t begin = reused == 0 ? 1 : cache[reused - 1].end + 1;
+  for (std::size_t i = reused; begin <= path.size(); ++i) {
     std::size_t end = path.find('/', begin);
     if (end == std::string_view::npos) end = path.size();
     Step step;
@@ -255,18 +278,25 @@ int XmlReader::Parse(std::string_view text) try {
                                              kXmlMaxDocumentBytes));
   }
   if (TrimBlanks(text).empty()) return Fail(kXmlErrEmpty, "The XML document is empty.");
+  std::size_t zero = std::string_view::npos;
   if (m_codePage == kCodePageUtf8 || m_codePage == kCodePageAnsi) {
-    const std::size_t bad = FindInvalidUtf8(text);
+    std::size_t bad = std::string_view::npos;
+    ScanUtf8(text, bad, zero);
     if (bad != std::string_view::npos) {
       return Fail(kXmlErrInvalidUtf8, fmt::format("Invalid UTF-8 in the XML document at byte {}.", bad));
     }
+  } else {
+    zero = text.find('\0');
   }
   // The parser stops at a zero byte; XML allows none, so one anywhere is an error rather than an early end.
-  if (const auto zero = text.find('\0'); zero != std::string_view::npos) {
+  if (zero != std::string_view::npos) {
     return Fail(kXmlErrMalformed, fmt::format("XML parse error: a zero byte (at byte {}).", zero));
   }
-  const pugi::xml_parse_result result =
-      m_impl->doc.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
+  // The parser works in a buffer the reader keeps between parses, so a parse does not allocate and fault in
+  // a fresh copy of the text each time.
+  m_impl->buffer.assign(text);
+  const pugi::xml_parse_result result = m_impl->doc.load_buffer_inplace(m_impl->buffer.data(), m_impl->buffer.size(),
+                                                                        kParseOptions, pugi::encoding_utf8);
   if (result.status == pugi::status_out_of_memory) return Fail(kXmlErrOutOfMemory, "Out of memory.");
   if (!result) {
     m_impl->Clear();

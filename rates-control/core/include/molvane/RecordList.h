@@ -79,7 +79,7 @@ class RecordList {
     }
     Slot& slot = Slots()[i];
     if (!slot) {
-      slot = MakeRecord(T{});
+      slot = MakeNewRecord();
     }
     return slot.get();
   }
@@ -150,7 +150,7 @@ class RecordList {
   // A new record with its initial values at the end, filled in place (the answer readers' way to add one);
   // nullptr when memory runs out.
   [[nodiscard]] T* AppendNew() {
-    Slot made = MakeRecord(T{});
+    Slot made = MakeNewRecord();
     T* record = made.get();
     return Place(m_count, std::move(made)) == 0 ? record : nullptr;
   }
@@ -188,6 +188,13 @@ class RecordList {
       slots[last] = std::move(made);
     }
     return 0;
+  }
+  // A record with its initial values, built in place: no temporary to move from and destroy.
+  static Slot MakeNewRecord() {
+    if (ListAllocationRefused(sizeof(T))) {
+      return nullptr;
+    }
+    return Slot(new (std::nothrow) T());
   }
   static Slot MakeRecord(T&& record) {
     if (ListAllocationRefused(sizeof(T))) {
