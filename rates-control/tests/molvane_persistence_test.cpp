@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <string>
 #include <fstream>
 #include <sstream>
 
@@ -122,7 +123,7 @@ TEST_F(MolvanePersistenceTest, StoredSocks5WithAutomaticProxySslRestoresToNoFire
 }
 
 TEST_F(MolvanePersistenceTest, PropertyBagHoldsTheThirtyNamesAndRestoresThem) {
-  ASSERT_EQ(Put(kUSPSPassword, Text(u"pw")).hr, kSOk);
+  ASSERT_EQ(Put(kUSPSUserId, Text(u"GANTRY7")).hr, kSOk);
   ASSERT_EQ(Put(kRequestedService, I4(72)).hr, kSOk);
   ASSERT_EQ(Put(kProxyPort, I4(3128)).hr, kSOk);
   PropertyBag bag;
@@ -137,12 +138,46 @@ TEST_F(MolvanePersistenceTest, PropertyBagHoldsTheThirtyNamesAndRestoresThem) {
   ASSERT_EQ(CreateObject("Gantry.Molvane", other), kSOk);
   ASSERT_EQ(std::dynamic_pointer_cast<IControl>(other)->Load(bag), kSOk);
   Variant value;
-  ASSERT_EQ(other->Invoke(kUSPSPassword, kDispatchPropertyGet, {}, &value, nullptr), kSOk);
-  EXPECT_EQ(value.Str().Text(), u"pw");
+  ASSERT_EQ(other->Invoke(kUSPSUserId, kDispatchPropertyGet, {}, &value, nullptr), kSOk);
+  EXPECT_EQ(value.Str().Text(), u"GANTRY7");
   ASSERT_EQ(other->Invoke(kRequestedService, kDispatchPropertyGet, {}, &value, nullptr), kSOk);
   EXPECT_EQ(value.I4(), 72);
   ASSERT_EQ(other->Invoke(kProxyPort, kDispatchPropertyGet, {}, &value, nullptr), kSOk);
   EXPECT_EQ(value.I4(), 3128);
+}
+
+// Passwords never reach saved data: each is saved as an empty text in its place, so with all four set the stream
+// is still the new control's default data, byte for byte, and the property bag holds empty texts for them.
+TEST_F(MolvanePersistenceTest, SavedDataHoldsNoPasswords) {
+  struct Secret {
+    DispId id;
+    const char* name;
+    std::u16string value;
+  };
+  const Secret secrets[] = {{kFirewallPassword, "FirewallPassword", u"FwSecret1"},
+                            {kProxyPassword, "ProxyPassword", u"PxSecret2"},
+                            {kSSLCertStorePassword, "SSLCertStorePassword", u"CsSecret3"},
+                            {kUSPSPassword, "USPSPassword", u"UspsSecret4"}};
+  for (const Secret& s : secrets) ASSERT_EQ(Put(s.id, Text(s.value)).hr, kSOk) << s.name;
+  std::vector<std::uint8_t> saved;
+  ASSERT_EQ(control->Save(saved), kSOk);
+  EXPECT_EQ(saved, ReadHexFixture("molvane-default-stored.hex"));
+  PropertyBag bag;
+  ASSERT_EQ(control->Save(bag), kSOk);
+
+  const std::string bytes(saved.begin(), saved.end());
+  for (const Secret& s : secrets) {
+    SCOPED_TRACE(s.name);
+    const std::string utf16(reinterpret_cast<const char*>(s.value.data()), s.value.size() * sizeof(char16_t));
+    EXPECT_EQ(bytes.find(utf16), std::string::npos);
+    EXPECT_EQ(bytes.find(std::string(s.value.begin(), s.value.end())), std::string::npos);
+    const Variant* inBag = bag.Read(s.name);
+    ASSERT_NE(inBag, nullptr);
+    EXPECT_EQ(inBag->Type(), VarType::Bstr);
+    EXPECT_EQ(inBag->Str().Text(), u"");
+    // Saving reads nothing back into the control: the password it holds stays set.
+    EXPECT_EQ(Get(s.id).value.Str().Text(), s.value);
+  }
 }
 
 TEST_F(MolvanePersistenceTest, TruncatedOrForeignDataIsRefused) {

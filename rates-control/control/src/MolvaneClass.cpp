@@ -10,18 +10,19 @@
 namespace gantry::molvane {
 namespace {
 
+// The four passwords are saved as empty texts in their places: no secret reaches the host's stored data.
 constexpr PersistedProperty kPersisted[] = {
     {"FirewallAutoDetect", kFirewallAutoDetect, VarType::Bool},
     {"FirewallType", kFirewallType, VarType::I4},
     {"FirewallHost", kFirewallHost, VarType::Bstr},
-    {"FirewallPassword", kFirewallPassword, VarType::Bstr},
+    {"FirewallPassword", kFirewallPassword, VarType::Bstr, kPersistSecret},
     {"FirewallPort", kFirewallPort, VarType::I4},
     {"FirewallUser", kFirewallUser, VarType::Bstr},
     {"Machinable", kMachinable, VarType::Bool},
     {"PostageProvider", kPostageProvider, VarType::I4},
     {"ProxyAuthScheme", kProxyAuthScheme, VarType::I4},
     {"ProxyAutoDetect", kProxyAutoDetect, VarType::Bool},
-    {"ProxyPassword", kProxyPassword, VarType::Bstr},
+    {"ProxyPassword", kProxyPassword, VarType::Bstr, kPersistSecret},
     {"ProxyPort", kProxyPort, VarType::I4},
     {"ProxyServer", kProxyServer, VarType::Bstr},
     {"ProxySSL", kProxySSL, VarType::I4},
@@ -32,13 +33,13 @@ constexpr PersistedProperty kPersisted[] = {
     {"SenderZipCode", kSenderZipCode, VarType::Bstr},
     {"ShipmentSpecialServices", kShipmentSpecialServices, VarType::Decimal},
     {"SSLCertStore", kSSLCertStore, VarType::Bstr},
-    {"SSLCertStorePassword", kSSLCertStorePassword, VarType::Bstr},
+    {"SSLCertStorePassword", kSSLCertStorePassword, VarType::Bstr, kPersistSecret},
     {"SSLCertStoreType", kSSLCertStoreType, VarType::I4},
     {"SSLCertSubject", kSSLCertSubject, VarType::Bstr},
     {"Timeout", kTimeout, VarType::I2},
     {"TotalValue", kTotalValue, VarType::Bstr},
     {"USPSAccountNumber", kUSPSAccountNumber, VarType::Bstr},
-    {"USPSPassword", kUSPSPassword, VarType::Bstr},
+    {"USPSPassword", kUSPSPassword, VarType::Bstr, kPersistSecret},
     {"USPSServer", kUSPSServer, VarType::Bstr},
     {"USPSUserId", kUSPSUserId, VarType::Bstr},
 };

@@ -1,9 +1,11 @@
-// The tracking control's identities, start-up and the accessor and method bodies its member table uses.
+// The tracking control's identities, persisted properties, enumerations and events, and its defaults.
 #include "pindrel/PindrelControl.h"
 
-#include "gantry/CodePage.h"
+#include <vector>
+
 #include "gantry/ControlExports.h"
 #include "gantry/SocketErrors.h"
+#include "postal/PostalEnums.h"
 
 namespace gantry::pindrel {
 namespace {
@@ -38,44 +40,13 @@ constexpr PersistedProperty kPersisted[] = {
 constexpr std::string_view kOtherProgIds[] = {kOtherProgId};
 
 constexpr EnumValue kRequestTypes[] = {{"rtDetail", rtDetail}, {"rtSummary", rtSummary}};
-constexpr EnumValue kPostageProviders[] = {{"ppNone", 0}, {"ppEndicia", 1}, {"ppStamps", 2}};
-constexpr EnumValue kFirewallTypes[] = {{"fwNone", 0}, {"fwTunnel", 1}, {"fwSOCKS4", 2}, {"fwSOCKS5", 3}};
-constexpr EnumValue kAuthSchemes[] = {{"authBasic", 0}, {"authDigest", 1}, {"authProprietary", 2},
-                                      {"authNone", 3},  {"authNtlm", 4},   {"authNegotiate", 5}};
-constexpr EnumValue kProxySSLTypes[] = {{"psAutomatic", 0}, {"psAlways", 1}, {"psNever", 2}, {"psTunnel", 3}};
-constexpr EnumValue kCertStoreTypes[] = {
-    {"cstUser", 0},          {"cstMachine", 1},       {"cstPFXFile", 2},         {"cstPFXBlob", 3},
-    {"cstJKSFile", 4},       {"cstJKSBlob", 5},       {"cstPEMKeyFile", 6},      {"cstPEMKeyBlob", 7},
-    {"cstPublicKeyFile", 8}, {"cstPublicKeyBlob", 9}, {"cstSSHPublicKeyBlob", 10}, {"cstP7BFile", 11},
-    {"cstP7BBlob", 12},      {"cstSSHPublicKeyFile", 13}, {"cstPPKFile", 14},    {"cstPPKBlob", 15},
-    {"cstXMLFile", 16},      {"cstXMLBlob", 17}};
 constexpr EnumInfo kEnums[] = {
-    {"RequestType", kRequestTypes},   {"PostageProviders", kPostageProviders}, {"FirewallTypes", kFirewallTypes},
-    {"AuthSchemes", kAuthSchemes},    {"ProxySSLTypes", kProxySSLTypes},       {"CertStoreTypes", kCertStoreTypes},
+    {"RequestType", kRequestTypes},       postal_enums::kPostageProvidersInfo, postal_enums::kFirewallTypesInfo,
+    postal_enums::kAuthSchemesInfo,       postal_enums::kProxySSLTypesInfo,    postal_enums::kCertStoreTypesInfo,
 };
 
-MemberInfo Event(DispId id, std::string_view name, std::initializer_list<ParamSpec> params) {
-  MemberInfo e;
-  e.id = id;
-  e.name = name;
-  e.kind = MemberKind::Method;
-  for (const ParamSpec& p : params) {
-    e.paramTypes[e.paramCount] = p.type;
-    e.paramNames[e.paramCount] = p.name;
-    ++e.paramCount;
-  }
-  return e;
-}
-// A member description holds four parameters at most: SSLServerAuthentication's fifth, Accept (BOOL), is left
-// out of it. None of the events is raised by the tracking code itself.
-const MemberInfo kEvents[] = {
-    Event(kEventError, "Error", {{VarType::I2, "ErrorCode"}, {VarType::Bstr, "Description"}}),
-    Event(kEventNotification, "Notification", {{VarType::Bstr, "Message"}}),
-    Event(kEventSSLServerAuthentication, "SSLServerAuthentication",
-          {{VarType::Bstr, "CertEncoded"}, {VarType::Bstr, "CertSubject"}, {VarType::Bstr, "CertIssuer"},
-           {VarType::Bstr, "Status"}}),
-    Event(kEventSSLStatus, "SSLStatus", {{VarType::Bstr, "Message"}}),
-};
+// The four events, none of which the tracking code raises itself; they carry no help contexts.
+const std::vector<MemberInfo> kEvents = postal_enums::PostalEvents(0);
 
 const ControlClassInfo kInfo{
     .clsid = kClsid,
@@ -126,61 +97,6 @@ void PindrelControl::ApplyDefaults() {
   credentials.USPSPassword.clear();
   credentials.USPSServer = "https://" + std::string(DefaultWebToolsHost) + "/ShippingAPI.dll";
   credentials.USPSUserId.clear();
-}
-
-HResult PindrelControl::GetText(Call& call, std::string_view bytes) {
-  if (!call.resultWanted) return kSOk;
-  ClearLastCode();
-  return ReturnText(call, bytes);
-}
-
-HResult PindrelControl::GetExactText(Call& call, std::string_view bytes) {
-  if (!call.resultWanted) return kSOk;
-  ClearLastCode();
-  return ReturnExactText(call, 0, bytes);
-}
-
-HResult PindrelControl::GetBool(Call& call, bool value) {
-  if (!call.resultWanted) return kSOk;
-  ClearLastCode();
-  return ReturnBool(call, 0, value);
-}
-
-HResult PindrelControl::GetNumber(Call& call, std::int32_t value) {
-  if (!call.resultWanted) return kSOk;
-  ClearLastCode();
-  return ReturnNumber(call, value);
-}
-
-HResult PindrelControl::GetBytes(Call& call, std::string_view bytes) {
-  if (!call.resultWanted) return kSOk;
-  ClearLastCode();
-  return ReturnBytes(call, 0, bytes);
-}
-
-HResult PindrelControl::GetEventText(Call& call, TrackEventField field) {
-  if (!call.resultWanted) return kSOk;
-  // The component keeps its own text for the bad index; the caller sees the array-index error.
-  if (m_track.CheckTrackEventIdx(call.Index()) != kOk) return ArrayIndexError(call.HelpContext());
-  ClearLastCode();
-  return ReturnText(call, m_track.GetTrackEventField(field, call.Index()));
-}
-
-HResult PindrelControl::CallConfig(Call& call) {
-  const int codePage = m_track.CodePage();
-  const std::string setting = WideToCodePage(call.args[0].Str().View(), codePage);
-  std::string answer;
-  const int code = m_track.Config(setting, answer);
-  // The answer is handed back whenever the caller asked for it, on failure as an empty text.
-  call.result = Variant(BStr(CodePageToWide(answer, m_track.CodePage())));
-  return ReportComError(code, call.HelpContext());
-}
-
-HResult PindrelControl::CallReset(Call& call) { return ReportComError(m_track.ResetComponent(), call.HelpContext()); }
-
-HResult PindrelControl::CallTrackShipment(Call& call) {
-  const std::string number = WideToCodePage(call.args[0].Str().View(), m_track.CodePage());
-  return ReportComError(m_track.RequestTrackV2(number), call.HelpContext());
 }
 
 }  // namespace gantry::pindrel

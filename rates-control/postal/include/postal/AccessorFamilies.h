@@ -46,6 +46,11 @@ template <auto Store, class Comp, class... Args>
   }
 }
 
+// A control that declares `static constexpr bool kEveryGetClearsLastCode = true` has its number and byte-form
+// gets clear the component's last code too, as its text and flag gets do.
+template <class T>
+inline constexpr bool kEveryGetClears = requires { requires T::kEveryGetClearsLastCode; };
+
 template <class T>
 struct AccessorFamilies {
   // ---- text ----
@@ -90,6 +95,7 @@ struct AccessorFamilies {
   template <auto Read>
   static HResult NumberGet(T& c, Call& call) {
     if (!call.resultWanted) return kSOk;
+    if constexpr (kEveryGetClears<T>) c.ClearLastCode();
     return c.ReturnNumber(call, static_cast<std::int32_t>(std::invoke(Read, std::as_const(c.Postal()))));
   }
   // A number read like a flag: the last code is cleared first.
@@ -113,6 +119,7 @@ struct AccessorFamilies {
   template <auto Read>
   static HResult BytesGet(T& c, Call& call) {
     if (!call.resultWanted) return kSOk;
+    if constexpr (kEveryGetClears<T>) c.ClearLastCode();
     return c.ReturnBytes(call, 0, std::string_view(std::invoke(Read, std::as_const(c.Postal()))));
   }
   template <auto Store>

@@ -45,7 +45,7 @@ inline constexpr EnumInfo kCertStoreTypesInfo{"CertStoreTypes", kCertStoreTypes}
 }
 
 // Error (1), Notification (2), SSLServerAuthentication (3), SSLStatus (4), with the help contexts from
-// `helpBase` (34100 for the rates control).
+// `helpBase` (34100 for the rates control); a `helpBase` of 0 attaches no help to them.
 [[nodiscard]] inline std::vector<MemberInfo> PostalEvents(std::uint32_t helpBase) {
   std::vector<MemberInfo> events = {
       EventInfo(1, "Error", {{VarType::I2, "ErrorCode"}, {VarType::Bstr, "Description"}}),
@@ -55,6 +55,7 @@ inline constexpr EnumInfo kCertStoreTypesInfo{"CertStoreTypes", kCertStoreTypes}
                  {VarType::Bstr, "Status"}, {VarType::Bool, "Accept"}}),
       EventInfo(4, "SSLStatus", {{VarType::Bstr, "Message"}}),
   };
+  if (helpBase == 0) return events;
   for (MemberInfo& e : events) e.helpContext = helpBase + static_cast<std::uint32_t>(e.id) - 1;
   return events;
 }

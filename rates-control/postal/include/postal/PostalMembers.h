@@ -15,6 +15,7 @@
 #include "gantry/ControlBase.h"
 #include "postal/AccessorFamilies.h"
 #include "postal/PostalBase.h"
+#include "postal/PostalEnums.h"
 
 namespace gantry {
 
@@ -75,7 +76,22 @@ HResult Reset(T& c, Call& call) {
 template <class T>
 HResult AuthenticationCertGet(T& c, Call& call) {
   if (!call.resultWanted) return kSOk;
+  if constexpr (kEveryGetClears<T>) c.ClearLastCode();
   return c.ReturnBytes(call, 0, c.AuthenticationCertificate());
+}
+
+// OnStartPage succeeds; a control that keeps a frame flag for it (SetOnStartPageCalled) has the flag set.
+template <class T>
+HResult OnStartPage(T& c, Call&) {
+  if constexpr (requires { c.SetOnStartPageCalled(); }) c.SetOnStartPageCalled();
+  return kSOk;
+}
+
+// Gives a choice property the enumeration its values come from.
+template <class T>
+MemberEntry<T> WithEnumeration(MemberEntry<T> e, std::string_view enumeration) {
+  e.enumeration = enumeration;
+  return e;
 }
 
 }  // namespace postal_members
@@ -92,10 +108,13 @@ void AppendPostalMembers(std::vector<MemberEntry<T>>& out, const PostalMemberIds
   const auto number = [&](DispId id, std::string_view name, VarType type, auto get, auto put) {
     out.push_back(T::Property(id, name, type, help(id), get, put));
   };
+  const auto choice = [&](DispId id, std::string_view name, const EnumInfo& enumeration, auto get, auto put) {
+    out.push_back(pm::WithEnumeration(T::Property(id, name, VarType::I4, help(id), get, put), enumeration.name));
+  };
 
   number(ids.firewallAutoDetect, "FirewallAutoDetect", VarType::Bool, &F::template FlagGet<&C::FirewallAutoDetect>,
          &F::template FlagPut<&C::SetFirewallAutoDetect>);
-  number(ids.firewallType, "FirewallType", VarType::I4, &F::template NumberGet<&C::FirewallType>,
+  choice(ids.firewallType, "FirewallType", postal_enums::kFirewallTypesInfo, &F::template NumberGet<&C::FirewallType>,
          &F::template ChoicePut<kFirewallTypeBound, &C::SetFirewallType>);
   text(ids.firewallHost, "FirewallHost", &F::template TextGet<&C::FirewallHost>,
        &F::template TextPut<&C::SetFirewallHost>);
@@ -105,9 +124,11 @@ void AppendPostalMembers(std::vector<MemberEntry<T>>& out, const PostalMemberIds
          &F::template NumberPut<&C::SetFirewallPort>);
   text(ids.firewallUser, "FirewallUser", &F::template TextGet<&C::FirewallUser>,
        &F::template TextPut<&C::SetFirewallUser>);
-  number(ids.postageProvider, "PostageProvider", VarType::I4, &F::template NumberGet<&PostalBase::PostageProvider>,
+  choice(ids.postageProvider, "PostageProvider", postal_enums::kPostageProvidersInfo,
+         &F::template NumberGet<&PostalBase::PostageProvider>,
          &F::template ChoicePut<kPostageProviderBound, &PostalBase::SetPostageProvider>);
-  number(ids.proxyAuthScheme, "ProxyAuthScheme", VarType::I4, &F::template NumberGet<&C::ProxyAuthScheme>,
+  choice(ids.proxyAuthScheme, "ProxyAuthScheme", postal_enums::kAuthSchemesInfo,
+         &F::template NumberGet<&C::ProxyAuthScheme>,
          &F::template ChoicePut<kProxyAuthSchemeBound, &C::SetProxyAuthScheme>);
   number(ids.proxyAutoDetect, "ProxyAutoDetect", VarType::Bool, &F::template FlagGet<&C::ProxyAutoDetect>,
          &F::template FlagPut<&C::SetProxyAutoDetect>);
@@ -117,7 +138,7 @@ void AppendPostalMembers(std::vector<MemberEntry<T>>& out, const PostalMemberIds
          &F::template NumberPut<&C::SetProxyPort>);
   text(ids.proxyServer, "ProxyServer", &F::template TextGet<&C::ProxyServer>,
        &F::template TextPut<&C::SetProxyServer>);
-  number(ids.proxySSL, "ProxySSL", VarType::I4, &F::template NumberGet<&C::ProxySSL>,
+  choice(ids.proxySSL, "ProxySSL", postal_enums::kProxySSLTypesInfo, &F::template NumberGet<&C::ProxySSL>,
          &F::template ChoicePut<kProxySSLBound, &C::SetProxySSL>);
   text(ids.proxyUser, "ProxyUser", &F::template TextGet<&C::ProxyUser>, &F::template TextPut<&C::SetProxyUser>);
 
@@ -130,7 +151,8 @@ void AppendPostalMembers(std::vector<MemberEntry<T>>& out, const PostalMemberIds
        &F::template ExactPut<&C::SetSSLCertStore>);
   text(ids.sslCertStorePassword, "SSLCertStorePassword", &F::template TextGet<&C::SSLCertStorePassword>,
        &F::template TextPut<&C::SetSSLCertStorePassword>);
-  number(ids.sslCertStoreType, "SSLCertStoreType", VarType::I4, &F::template NumberGet<&C::SSLCertStoreType>,
+  choice(ids.sslCertStoreType, "SSLCertStoreType", postal_enums::kCertStoreTypesInfo,
+         &F::template NumberGet<&C::SSLCertStoreType>,
          &F::template ChoicePut<kCertStoreTypeBound, &C::SetSSLCertStoreType>);
   text(ids.sslCertSubject, "SSLCertSubject", &F::template TextGet<&C::SSLCertSubject>,
        &F::template TextPut<&C::SetSSLCertSubject>);
@@ -165,8 +187,8 @@ void AppendPostalMembers(std::vector<MemberEntry<T>>& out, const PostalMemberIds
   out.push_back(T::Method(ids.config, "Config", ids.helpConfig, &pm::Config<T>, VarType::Bstr,
                           {{VarType::Bstr, "ConfigurationString"}}));
   out.push_back(T::Method(ids.reset, "Reset", ids.helpReset, &pm::Reset<T>));
-  out.push_back(T::Method(ids.onStartPage, "OnStartPage", 0, [](T&, Call&) { return kSOk; }, VarType::Empty,
-                          {{VarType::Variant, "piUnk"}}));
+  out.push_back(T::Method(ids.onStartPage, "OnStartPage", 0, &pm::OnStartPage<T>, VarType::Empty,
+                          {{VarType::Unknown, "piUnk"}}));
   out.push_back(T::Method(ids.onEndPage, "OnEndPage", 0, [](T&, Call&) { return kSOk; }));
 }
 

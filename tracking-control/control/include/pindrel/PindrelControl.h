@@ -3,6 +3,8 @@
 // interface, enumerations, persisted properties and registration. Hosts create it through the class registry
 // ("Gantry.Pindrel") and drive it late-bound by DISPID.
 #include <cstdint>
+#include <span>
+#include <string>
 
 #include "gantry/ControlBase.h"
 #include "gantry/Guid.h"
@@ -83,26 +85,24 @@ inline constexpr char kOtherProgId[] = "Gantry16.Pindrel";
 
 class PindrelControl final : public DispatchControl<PindrelControl> {
  public:
+  // Every get of this control clears the component's last code before it reads, numbers and byte forms too.
+  static constexpr bool kEveryGetClearsLastCode = true;
+
   PindrelControl();
   ~PindrelControl() override;
 
-  [[nodiscard]] TrackingComponent& Track() { return m_track; }
+  // The embedded component, as the accessor families reach it.
+  [[nodiscard]] TrackingComponent& Postal() { return m_track; }
+  [[nodiscard]] const TrackingComponent& Postal() const { return m_track; }
+  // The server certificate while an SSLServerAuthentication event is being delivered; the tracking code raises
+  // none, so it stays empty.
+  [[nodiscard]] const std::string& AuthenticationCertificate() const { return m_authenticationCert; }
+
   [[nodiscard]] bool OnStartPageCalled() const { return m_onStartPageCalled; }
-
-  // Get helpers: a call without a result succeeds without reading; otherwise the last code is cleared first.
-  [[nodiscard]] HResult GetText(Call& call, std::string_view bytes);
-  [[nodiscard]] HResult GetExactText(Call& call, std::string_view bytes);
-  [[nodiscard]] HResult GetBool(Call& call, bool value);
-  [[nodiscard]] HResult GetNumber(Call& call, std::int32_t value);
-  [[nodiscard]] HResult GetBytes(Call& call, std::string_view bytes);
-  // The indexed event texts: the index is checked against the events before anything is read.
-  [[nodiscard]] HResult GetEventText(Call& call, TrackEventField field);
-
-  // Methods.
-  [[nodiscard]] HResult CallConfig(Call& call);
-  [[nodiscard]] HResult CallReset(Call& call);
-  [[nodiscard]] HResult CallTrackShipment(Call& call);
   void SetOnStartPageCalled() { m_onStartPageCalled = true; }
+
+  // The member table, in interface order.
+  [[nodiscard]] static std::span<const Entry> Members();
 
  protected:
   [[nodiscard]] Component& DispatchComponent() override { return m_track; }
@@ -111,6 +111,7 @@ class PindrelControl final : public DispatchControl<PindrelControl> {
   void ApplyDefaults();
 
   TrackingComponent m_track;
+  std::string m_authenticationCert;
   bool m_onStartPageCalled = false;
 };
 
