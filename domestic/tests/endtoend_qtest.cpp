@@ -22,6 +22,9 @@ std::string ClassAnswer(int classId, const char* mailService, const char* rate) 
          "</Rate></Postage></Package></RateV4Response>";
 }
 
+// The rows that the retail answer for all services leaves in the grid.
+constexpr int kRetailRowsShown = 24 - 6;
+
 constexpr char kMark[] = "&amp;lt;sup&amp;gt;&amp;amp;reg;&amp;lt;/sup&amp;gt;";
 
 }  // namespace
@@ -39,6 +42,7 @@ class EndToEndTest : public QObject {
   void init() {
     m_sandbox.fake.ClearRecords();
     m_sandbox.fake.SetFault(Fault::None);
+    m_sandbox.fake.SetAnswerDelay(std::chrono::milliseconds(0));
   }
 
   // The service for any ZIP pair: the retail answer for all services, one service per class pass, and the
@@ -80,14 +84,17 @@ class EndToEndTest : public QObject {
     for (const auto& request : m_sandbox.fake.Requests()) apis << QString::fromStdString(request.Field("API"));
     QCOMPARE(apis, (QStringList{"RateV4", "RateV4", "ExpressMailCommitment", "RateV4", "PriorityMail", "RateV4",
                                 "StandardB", "RateV4", "StandardB", "RateV4", "StandardB"}));
+    // The whole run, days included, goes over one kept-alive TLS connection.
     QCOMPARE(m_sandbox.fake.ConnectionCount(), std::size_t{1});
+    QCOMPARE(m_sandbox.fake.HandshakeCount(), std::size_t{1});
 
     const QStringList classes = GridColumn(*h, "Class");
     const QStringList days = GridColumn(*h, "Days");
-    QCOMPARE(classes.size(), 24 - 8);  // the pick-up and Sunday/holiday services are gone
+    // The answer's 24 services less its three Hold For Pickup and three Sunday/Holiday services.
+    QCOMPARE(classes.size(), kRetailRowsShown);
     for (int i = 0; i < classes.size(); ++i) {
-      QVERIFY2(!classes[i].contains(QStringLiteral("Hold For Pickup")) &&
-                   !classes[i].contains(QStringLiteral("Sunday/Holiday")),
+      QVERIFY2(!classes[i].contains(QStringLiteral("Hold For Pickup"), Qt::CaseInsensitive) &&
+                   !classes[i].contains(QStringLiteral("Sunday/Holiday"), Qt::CaseInsensitive),
                qPrintable(classes[i]));
       const QString expected = classes[i].startsWith(QStringLiteral("Express Mail"))   ? QStringLiteral("2")
                                : classes[i].startsWith(QStringLiteral("Priority Mail")) ||
@@ -96,7 +103,9 @@ class EndToEndTest : public QObject {
                                    : QStringLiteral("7");
       QCOMPARE(days[i], expected);
     }
-    QVERIFY(classes.contains(QStringLiteral("Express Mail")));
+    // The control decodes the twice-escaped name one level and drops its sup tags; the "&reg;" left is none of
+    // the marks the window removes.
+    QVERIFY(classes.contains(QStringLiteral("Express Mail&reg;")));
     QVERIFY(classes.contains(QStringLiteral("Library Mail")));
     // Sorted by the right-aligned commercial price (here the list price: the answer has no commercial prices).
     Recordset* rs = h->window->RatesRecordset();
@@ -122,11 +131,14 @@ class EndToEndTest : public QObject {
     auto h = NewWindow();
     QVERIFY(h);
     h->Calculate(QStringLiteral("90210"), QStringLiteral("00000"), QStringLiteral("1"), QStringLiteral("0"));
-    const QString prefix = ProgramInfo::ExecutableName() +
-                           QStringLiteral("/20528/Please enter a valid ZIP Code for the recipient.");
+    // The description is the service's error number in brackets, then its text.
+    const QString prefix =
+        ProgramInfo::ExecutableName() +
+        QStringLiteral("/20528/[-2147219497] Please enter a valid ZIP Code for the recipient.");
     QCOMPARE(h->sinks.eventLog.Lines().size(), 1);
     const QString line = h->sinks.eventLog.Lines().front();
-    QVERIFY2(line.startsWith(prefix) && line.endsWith(QStringLiteral("/Unable to calculate postage")), qPrintable(line));
+    QVERIFY2(line.startsWith(prefix) && line.endsWith(QStringLiteral("/Unable to calculate postage")),
+             qPrintable(line));
     const QString head = line.chopped(QStringLiteral("/Unable to calculate postage").size());
     QCOMPARE(h->sinks.dialogs.Texts(), QStringList{head + QStringLiteral("\r\nUnable to calculate postage")});
     QVERIFY(!line.contains(QStringLiteral("sandbox-secret")));
@@ -154,10 +166,11 @@ class EndToEndTest : public QObject {
     QCOMPARE(m_sandbox.fake.RequestCount(), std::size_t{0});
   }
 
-  // While a request stalls, Enter and a click reach the window and run nothing.
+  // While a request waits for its (held back) answer, Enter and a click reach the window and run nothing; the
+  // run in progress then ends normally.
   void reentryDuringStalledRequest() {
     AnswerEverything();
-    m_sandbox.fake.SetFault(Fault::Stall, std::chrono::milliseconds(1500));
+    m_sandbox.fake.SetAnswerDelay(std::chrono::milliseconds(1500));
     auto h = NewWindow();
     QVERIFY(h);
     h->Find<QCheckBox>("chkCalculateTransit")->setChecked(false);
@@ -178,8 +191,8 @@ class EndToEndTest : public QObject {
     QTest::keyClick(h->Box("txtToZip"), Qt::Key_Return);
     QVERIFY(poked);
     QCOMPARE(m_sandbox.fake.RequestCount(), std::size_t{1});
-    QVERIFY(h->sinks.dialogs.Messages().empty());
-    QCOMPARE(h->Grid()->RowCount(), 24 - 8);
+    QVERIFY2(h->sinks.dialogs.Messages().empty(), qPrintable(h->sinks.dialogs.Texts().join(u'|')));
+    QCOMPARE(h->Grid()->RowCount(), kRetailRowsShown);
     QCOMPARE(QApplication::focusWidget(), h->Box("txtToZip"));
   }
 
