@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -86,9 +87,30 @@ std::size_t ReadNumericReference(std::string_view s, std::size_t pos, char32_t& 
   return i + 1 - pos;
 }
 
-bool NameIs(const pugi::xml_node& node, std::string_view name) {
-  const char* n = node.name();
+bool NameIs(const char* n, std::string_view name) {
+  // Most names differ in their first character; that is settled without measuring the name.
+  if (name.empty()) return n[0] == '\0';
+  if (n[0] != name[0]) return false;
   return std::strlen(n) == name.size() && std::memcmp(n, name.data(), name.size()) == 0;
+}
+
+bool NameIs(const pugi::xml_node& node, std::string_view name) { return NameIs(node.name(), name); }
+
+// How many leading characters `a` and `b` share; compared eight at a time.
+std::size_t CommonPrefixLength(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t x = 0;
+      std::uint64_t y = 0;
+      std::memcpy(&x, a.data() + i, 8);
+      std::memcpy(&y, b.data() + i, 8);
+      if (x != y) return i + static_cast<std::size_t>(std::countr_zero(x ^ y) / 8);
+    }
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
 }
 
 struct Step {
@@ -176,6 +198,18 @@ struct XmlReader::Impl {
   pugi::xml_node lastNode;
   std::vector<CachedStep> cache;
   std::vector<CachedStep> scratch;
+  // The element children of one parent with many of them, so that reads of its children by name do not walk
+  // the tree's sibling links again and again.
+  struct IndexedChild {
+    const char* name;
+    pugi::xml_node node;
+  };
+  pugi::xml_node indexedParent;
+  std::vector<IndexedChild> indexedChildren;
+  static constexpr std::uint64_t kIndexAfterChildren = 16;
+
+  void IndexChildren(const pugi::xml_node& parent);
+  pugi::xml_node FindChild(const pugi::xml_node& parent, const Step& step);
 
   void Clear() {
     doc.reset();
@@ -186,6 +220,8 @@ struct XmlReader::Impl {
     lastPath.clear();
     lastNode = pugi::xml_node();
     cache.clear();
+    indexedParent = pugi::xml_node();
+    indexedChildren.clear();
   }
   int Walk(std::string_view path, pugi::xml_node& found);
 };
@@ -201,8 +237,7 @@ int XmlReader::Impl::Walk(std::string_view path, pugi::xml_node& found) {
     return kOk;
   }
   // Steps of the cached walk that end within the common beginning of both paths are reused.
-  const std::size_t common = static_cast<std::size_t>(
-      std::mismatch(path.begin(), path.end(), lastPath.begin(), lastPath.end()).first - path.begin());
+  const std::size_t common = CommonPrefixLength(path, lastPath);
   // The leading cached steps that lie wholly within that common beginning are taken without parsing them again.
   std::size_t reused = 0;
   while (reused < cache.size() && cache[reused].end <= common &&
@@ -235,11 +270,15 @@ int XmlReader::Impl::Walk(std::string_view path, pugi::xml_node& found) {
         child = cache[i].node.next_sibling();
         seen = cache[i].position;
       }
-      reusing = false;
-      for (; child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element || (!step.name.empty() && !NameIs(child, step.name))) continue;
-        if (++seen == step.position) break;
+      if (seen == 0) {
+        child = FindChild(node, step);
+      } else {
+        for (; child; child = child.next_sibling()) {
+          if (child.type() != pugi::node_element || (!step.name.empty() && !NameIs(child, step.name))) continue;
+          if (++seen == step.position) break;
+        }
       }
+      reusing = false;
       if (!child) return kXmlErrNoSuchChild;
       node = child;
     }
@@ -252,6 +291,40 @@ int XmlReader::Impl::Walk(std::string_view path, pugi::xml_node& found) {
   cache.swap(steps);
   found = node;
   return kOk;
+}
+
+// Without memory for the index, reads go on walking the tree as before.
+void XmlReader::Impl::IndexChildren(const pugi::xml_node& parent) try {
+  indexedParent = pugi::xml_node();
+  indexedChildren.clear();
+  for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+    if (child.type() == pugi::node_element) indexedChildren.push_back({child.name(), child});
+  }
+  indexedParent = parent;
+} catch (const std::bad_alloc&) {
+  indexedChildren.clear();
+}
+
+// The step's element among the children of `parent`, or an empty node.
+pugi::xml_node XmlReader::Impl::FindChild(const pugi::xml_node& parent, const Step& step) {
+  std::uint64_t seen = 0;
+  if (parent == indexedParent) {
+    for (const IndexedChild& child : indexedChildren) {
+      if (!step.name.empty() && !NameIs(child.name, step.name)) continue;
+      if (++seen == step.position) return child.node;
+    }
+    return {};
+  }
+  std::uint64_t visited = 0;
+  pugi::xml_node child = parent.first_child();
+  for (; child; child = child.next_sibling()) {
+    ++visited;
+    if (child.type() != pugi::node_element || (!step.name.empty() && !NameIs(child, step.name))) continue;
+    if (++seen == step.position) break;
+  }
+  // A parent whose children took long to walk is indexed for the reads that follow.
+  if (visited > kIndexAfterChildren) IndexChildren(parent);
+  return child;
 }
 
 XmlReader::XmlReader(int codePage) : m_impl(std::make_unique<Impl>()), m_codePage(codePage) {}
@@ -383,6 +456,14 @@ std::string XmlReader::ElementName() const { return m_impl->current ? m_impl->cu
 
 std::string XmlReader::ElementText() const {
   std::string text;
+  const pugi::xml_node first = m_impl->current.first_child();
+  if (first && first.type() == pugi::node_pcdata && !first.next_sibling()) {
+    // The usual element: one text. Decoding hardly ever lengthens it, so one allocation mostly holds the result.
+    const std::string_view raw = TrimBlanks(first.value());
+    text.reserve(raw.size());
+    DecodeXmlReferences(raw, m_codePage, text);
+    return text;
+  }
   for (pugi::xml_node n = m_impl->current.first_child(); n; n = n.next_sibling()) {
     if (n.type() == pugi::node_pcdata) {
       DecodeXmlReferences(TrimBlanks(n.value()), m_codePage, text);
