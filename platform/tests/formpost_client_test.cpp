@@ -102,8 +102,9 @@ TEST_F(FormPostTest, ServerFaultsFailCleanly) {
       {"oversized with length", Fault::Oversized, kErrAnswerTooLarge, "larger than"},
       {"oversized in chunks", Fault::OversizedChunked, kErrAnswerTooLarge, "larger than"},
   };
-  client.SetTimeout(1);
   for (const Row& row : rows) {
+    // Only the stall waits out the timeout; an oversized answer takes a while to stream on a loaded machine.
+    client.SetTimeout(row.fault == Fault::Stall ? 1 : 60);
     fake.SetFault(row.fault);
     std::string answer = "left over";
     const auto start = std::chrono::steady_clock::now();

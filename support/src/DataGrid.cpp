@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -185,7 +186,13 @@ double DataGrid::ColumnWidth(const QString& field) const {
 }
 
 // From the grid's own width, which the window sets, so it holds before the grid is first laid out or shown.
-double DataGrid::VisibleWidth() const { return PixelsToTwips(width() - 2 * m_table->frameWidth()); }
+double DataGrid::VisibleWidth() const {
+  // The columns share what the frame and a vertical scroll bar leave, so no horizontal scroll bar appears.
+  int pixels = width() - 2 * m_table->frameWidth();
+  if (m_table->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+    pixels -= m_table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_table);
+  return PixelsToTwips(pixels);
+}
 
 void DataGrid::SetBackColor(const QColor& color) {
   QPalette palette = m_table->palette();

@@ -81,11 +81,16 @@ int main(int argc, char** argv) {
                                            .port = args.port});
     gantry::testsupport::AnswerSandboxRoutes(fake);
     if (!args.portFile.empty()) {
-      std::ofstream out(args.portFile, std::ios::trunc);
-      out << fake.Port() << "\n";
-      if (!out) {
-        std::cerr << "fake-webtools: cannot write " << args.portFile << "\n";
-        return 1;
+      // Written aside and renamed, so a script waiting for the file never reads half a number.
+      const std::string partial = args.portFile + ".partial";
+      {
+        std::ofstream out(partial, std::ios::trunc);
+        out << fake.Port() << "\n";
+        out.close();
+        if (!out || std::rename(partial.c_str(), args.portFile.c_str()) != 0) {
+          std::cerr << "fake-webtools: cannot write " << args.portFile << "\n";
+          return 1;
+        }
       }
     }
     std::cout << "port=" << fake.Port() << "\nca=" << caFile << std::endl;
