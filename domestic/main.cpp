@@ -1,25 +1,9 @@
 // Ferrolin: quotes domestic postage. One window; the program ends when it closes.
-#include <QApplication>
-
-#include <memory>
-
 #include "ferrolin/FrmRates.h"
-#include "rateswindow/DispatchRatesControl.h"
-#include "support/ProgramInfo.h"
+#include "rateswindow/RatesProgram.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  gantry::ProgramInfo::Init(QStringLiteral("Ferrolin"));
-  gantry::RatesWindowBase::InstallEventPump();
-
-  int number = 0;
-  QString description;
-  std::unique_ptr<gantry::RatesControl> control = gantry::DispatchRatesControl::Create(
-      QStringLiteral("Gantry.Molvane"), gantry::StoredMolvaneData(), number, description);
-  if (!control) control = std::make_unique<gantry::MissingRatesControl>(number, description);
-
-  gantry::FrmRates window(std::move(control));
-  window.show();
-  window.activateWindow();
-  return QApplication::exec();
+  return gantry::RunRatesProgram(argc, argv, QStringLiteral("Ferrolin"), [](auto control) {
+    return std::make_unique<gantry::FrmRates>(std::move(control));
+  });
 }

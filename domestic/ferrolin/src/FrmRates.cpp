@@ -23,7 +23,6 @@ namespace {
 
 constexpr int kInnerWidth = 8250;
 constexpr int kInnerHeight = 8325;
-constexpr std::uint32_t kFrameTextBgr = 0x800000;  // dark blue
 
 }  // namespace
 
@@ -75,9 +74,7 @@ void FrmRates::BuildPackageFrame() {
   fraPackage = MakeControl<QGroupBox>(this, "fraPackage", 120, 0, 8055, 1935);
   fraPackage->setTitle(QStringLiteral("Package Information:"));
   fraPackage->setFont(SansSerif(8.25, false));
-  QPalette framePalette = fraPackage->palette();
-  framePalette.setColor(QPalette::WindowText, ColorFromBgr(kFrameTextBgr));
-  fraPackage->setPalette(framePalette);
+  ColourFrameTitle(*fraPackage);
 
   QWidget* f = fraPackage;
   Label3 = MakeLabel(f, "Label3", QStringLiteral("From Zip:"), 720, 360, 735, 255, true);
@@ -140,15 +137,7 @@ void FrmRates::Form_Load() {
   txtToZip->clear();
   txtFromZip->setText(GetUserSetting(QStringLiteral("FromZIP")));
   lblStatus->clear();
-  if (m_molvane) {
-    (void)m_molvane->Config(QStringLiteral("CodePage=65001"), m_err);
-  } else {
-    m_err.Raise(429, QStringLiteral("The rates control could not be created."));
-  }
-  if (m_err.IsSet()) {
-    ReportError(m_err, QStringLiteral("Unable to set domestic rates code page"), DiagnosticMode());
-    m_err.Clear();
-  }
+  SetUpCodePage(m_molvane.get(), m_err, QStringLiteral("Unable to set domestic rates code page"));
   LeaveProcedure("Form_Load");
 }
 
@@ -172,10 +161,7 @@ void FrmRates::chkCalculateTransit_Click() {
 void FrmRates::cmdPrint_Click() { PrintWindowImage(); }
 
 void FrmRates::Form_QueryUnload() {
-  if (m_ratesRecordset) {
-    if (m_ratesRecordset->State() != Recordset::kStateClosed) (void)m_ratesRecordset->Close();
-    m_ratesRecordset.reset();
-  }
+  DropRatesRecordset(m_ratesRecordset);
 }
 
 }  // namespace gantry

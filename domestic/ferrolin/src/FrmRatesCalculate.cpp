@@ -61,18 +61,11 @@ void FrmRates::CommonExit() {
 }
 
 void FrmRates::ClosingSteps() {
-  lblStatus->setText(QStringLiteral("Note: All Days are approximate"));
-  SSUltraGrid1->SetRedraw(true);
-  if (m_err.IsSet()) {
-    ReportError(m_err, QStringLiteral("Unable to turn on redraw"), false);
-    m_err.Clear();
-  }
-  EndRunUi();
+  FinishRunUi(*lblStatus, *SSUltraGrid1, m_err);
 }
 
 void FrmRates::ShowStatus(const QString& text) {
-  lblStatus->setText(text);
-  UpdateStatus(text, true);
+  RatesWindowBase::ShowStatus(*lblStatus, text);
 }
 
 QString FrmRates::WeightText() const { return gantry::WeightText(txtPounds->text(), txtOunces->text()); }
@@ -94,17 +87,8 @@ bool FrmRates::CheckInput() {
 bool FrmRates::DescribePackage() {
   // Step 8: the nine calls, then one test.
   RatesControl& c = *m_molvane;
-  c.Call(kReset, m_err);
-  WebToolsSettings settings;
-  if (settings.Load() != 0) {
-    // Nothing of a refused settings file is sent anywhere: the test below ends the run.
-    m_err.Raise(settings.LastErrorNumber(), settings.LastErrorDescription());
-  } else {
-    m_webTools = settings.Values();
-    c.PutText(kUSPSUserId, m_webTools.userId, m_err);
-    c.PutText(kUSPSPassword, m_webTools.password, m_err);
-    c.PutText(kUSPSServer, ServerUrl(), m_err);
-  }
+  // Nothing of a refused settings file is sent anywhere: the test below ends the run.
+  ResetAndSendLogin(c, m_err, m_webTools);
   c.PutText(kRecipientZipCode, TrimBlanks(txtToZip->text()), m_err);
   c.PutText(kSenderZipCode, TrimBlanks(txtFromZip->text()), m_err);
   c.PutTextAt(kPackageWeight, 0, WeightText(), m_err);
@@ -125,10 +109,6 @@ bool FrmRates::DescribePackage() {
   }
   if (m_err.IsSet()) return Fail(QStringLiteral("Unable to set container type %1").arg(container));
   return true;
-}
-
-QString FrmRates::ServerUrl() const {
-  return HttpsPrefix() + m_webTools.host + QStringLiteral("/ShippingAPI.dll?");
 }
 
 bool FrmRates::RequestRates() {

@@ -46,9 +46,7 @@ bool FrmRates::ClassPass(int j, const QString& piece) {
 
   RatesControl& c = *m_molvane;
   c.Call(kReset, m_err);
-  c.PutText(kUSPSUserId, m_webTools.userId, m_err);
-  c.PutText(kUSPSPassword, m_webTools.password, m_err);
-  c.PutText(kUSPSServer, ServerUrl(), m_err);
+  SendLogin(c, m_webTools, m_err);
   c.PutText(kRecipientZipCode, TrimBlanks(txtToZip->text()), m_err);
   c.PutText(kSenderZipCode, TrimBlanks(txtFromZip->text()), m_err);
   c.PutInt(kRequestedService, t, m_err);
@@ -115,25 +113,13 @@ bool FrmRates::SortFilterAndBind() {
 
 bool FrmRates::LayOutColumns() {
   DataGrid& grid = *SSUltraGrid1;
-  const std::pair<const char*, const char*> formats[] = {
-      {"Retail", "####0.00"}, {"Commercial", "####0.00"}, {"Days", "##0"}};
-  for (const auto& [column, format] : formats) {
-    m_err.Take(grid.SetColumnFormat(QLatin1String(column), QLatin1String(format)), grid);
-    if (m_err.IsSet()) return Fail(QStringLiteral("Unable to format the %1 column").arg(QLatin1String(column)));
-  }
-  for (const char* column : {"Retail", "Commercial", "Days"}) {
-    m_err.Take(grid.SetColumnAlignment(QLatin1String(column), kAlignRight), grid);
-    if (m_err.IsSet()) return Fail(QStringLiteral("Unable to align the %1 column").arg(QLatin1String(column)));
-  }
+  if (!FormatRateColumns(grid, m_err)) return false;
   m_err.Take(grid.SetColumnHidden(QStringLiteral("ServiceType"), !DiagnosticMode()), grid);
   if (m_err.IsSet()) return Fail(QStringLiteral("Unable to hide the ServiceType column"));
 
   const std::pair<const char*, double> widths[] = {
       {"Class", 0.6}, {"Retail", 0.1}, {"Commercial", 0.2}, {"Days", 0.1}};
-  for (const auto& [column, share] : widths) {
-    const auto width = static_cast<float>(grid.VisibleWidth() * share);
-    m_err.Take(grid.SetColumnWidth(QLatin1String(column), width), grid);
-  }
+  SetColumnShares(grid, m_err, widths);
   if (m_err.IsSet()) return Fail(QStringLiteral("Unable to set column widths"));
   return true;
 }

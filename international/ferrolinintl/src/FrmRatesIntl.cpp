@@ -24,7 +24,6 @@ namespace {
 
 constexpr int kInnerWidth = 8775;
 constexpr int kInnerHeight = 9210;
-constexpr std::uint32_t kFrameTextBgr = 0x800000;  // dark blue
 
 }  // namespace
 
@@ -102,9 +101,7 @@ void FrmRatesIntl::BuildPackageFrame() {
   fraPackage = MakeControl<QGroupBox>(this, "fraPackage", 120, 0, 8655, 855);
   fraPackage->setTitle(QStringLiteral("Package Information:"));
   fraPackage->setFont(SansSerif(8.25, false));
-  QPalette framePalette = fraPackage->palette();
-  framePalette.setColor(QPalette::WindowText, ColorFromBgr(kFrameTextBgr));
-  fraPackage->setPalette(framePalette);
+  ColourFrameTitle(*fraPackage);
 
   QWidget* f = fraPackage;
   txtCountry = MakeControl<QLineEdit>(f, "txtCountry", 960, 360, 1935, 285);
@@ -136,15 +133,7 @@ void FrmRatesIntl::Form_Load() {
   lblStatus->clear();
   txtNotes->SetText(QString());
   txtNotes->SetLocked(true);
-  if (m_molvane) {
-    (void)m_molvane->Config(QStringLiteral("CodePage=65001"), m_err);
-  } else {
-    m_err.Raise(429, QStringLiteral("The rates control could not be created."));
-  }
-  if (m_err.IsSet()) {
-    ReportError(m_err, QStringLiteral("Unable to set international rates code page"), DiagnosticMode());
-    m_err.Clear();
-  }
+  SetUpCodePage(m_molvane.get(), m_err, QStringLiteral("Unable to set international rates code page"));
   LeaveProcedure("Form_Load");
 }
 
@@ -176,10 +165,7 @@ bool FrmRatesIntl::eventFilter(QObject* watched, QEvent* event) {
 void FrmRatesIntl::cmdPrint_Click() { PrintWindowImage(); }
 
 void FrmRatesIntl::Form_QueryUnload() {
-  if (m_ratesRecordset) {
-    if (m_ratesRecordset->State() != Recordset::kStateClosed) (void)m_ratesRecordset->Close();
-    m_ratesRecordset.reset();
-  }
+  DropRatesRecordset(m_ratesRecordset);
 }
 
 }  // namespace gantry

@@ -49,18 +49,11 @@ bool FrmRatesIntl::Fail(const QString& message) {
 }
 
 void FrmRatesIntl::ClosingSteps() {
-  lblStatus->setText(QStringLiteral("Note: All Days are approximate"));
-  SSUltraGrid1->SetRedraw(true);
-  if (m_err.IsSet()) {
-    ReportError(m_err, QStringLiteral("Unable to turn on redraw"), false);
-    m_err.Clear();
-  }
-  EndRunUi();
+  FinishRunUi(*lblStatus, *SSUltraGrid1, m_err);
 }
 
 void FrmRatesIntl::ShowStatus(const QString& text) {
-  lblStatus->setText(text);
-  UpdateStatus(text, true);
+  RatesWindowBase::ShowStatus(*lblStatus, text);
 }
 
 bool FrmRatesIntl::CheckCountry() {
@@ -81,15 +74,8 @@ bool FrmRatesIntl::CheckWeight() {
 bool FrmRatesIntl::DescribePackage() {
   // The ten calls, then one test. Nothing of a refused settings file is sent anywhere.
   RatesControl& c = *m_molvane;
-  c.Call(kReset, m_err);
-  WebToolsSettings settings;
-  if (settings.Load() != 0) {
-    m_err.Raise(settings.LastErrorNumber(), settings.LastErrorDescription());
-  } else {
-    c.PutText(kUSPSUserId, settings.UserId(), m_err);
-    c.PutText(kUSPSPassword, settings.Password(), m_err);
-    c.PutText(kUSPSServer, HttpsPrefix() + settings.Host() + QStringLiteral("/ShippingAPI.dll?"), m_err);
-  }
+  WebToolsValues settings;
+  ResetAndSendLogin(c, m_err, settings);
   c.PutShort(kPackageCount, 1, m_err);
   c.PutText(kRecipientCountryCode, TrimBlanks(txtCountry->text()), m_err);
   c.PutTextAt(kPackageWeight, 0, WeightText(txtPounds->text(), txtOunces->text()), m_err);
@@ -197,16 +183,7 @@ bool FrmRatesIntl::SortAndBind() {
 
 bool FrmRatesIntl::LayOutColumns() {
   DataGrid& grid = *SSUltraGrid1;
-  const std::pair<const char*, const char*> formats[] = {
-      {"Retail", "####0.00"}, {"Commercial", "####0.00"}, {"Days", "##0"}};
-  for (const auto& [column, format] : formats) {
-    m_err.Take(grid.SetColumnFormat(QLatin1String(column), QLatin1String(format)), grid);
-    if (m_err.IsSet()) return Fail(QStringLiteral("Unable to format the %1 column").arg(QLatin1String(column)));
-  }
-  for (const char* column : {"Retail", "Commercial", "Days"}) {
-    m_err.Take(grid.SetColumnAlignment(QLatin1String(column), kAlignRight), grid);
-    if (m_err.IsSet()) return Fail(QStringLiteral("Unable to align the %1 column").arg(QLatin1String(column)));
-  }
+  if (!FormatRateColumns(grid, m_err)) return false;
   for (const char* column : {"ServiceType", "VexoID"}) {
     if (!DiagnosticMode()) m_err.Take(grid.SetColumnHidden(QLatin1String(column), true), grid);
     if (m_err.IsSet()) return Fail(QStringLiteral("Unable to hide the %1 column").arg(QLatin1String(column)));
@@ -217,10 +194,7 @@ bool FrmRatesIntl::LayOutColumns() {
       {"Class", 0.6}, {"Retail", 0.1}, {"Commercial", 0.2}, {"Days", 0.1}};
   const std::pair<const char*, double> threeColumns[] = {
       {"Class", 0.7}, {"Retail", 0.2}, {"Commercial", 0.0}, {"Days", 0.1}};
-  for (const auto& [column, share] : m_noCommercialRates ? threeColumns : fourColumns) {
-    const auto width = static_cast<float>(grid.VisibleWidth() * share);
-    m_err.Take(grid.SetColumnWidth(QLatin1String(column), width), grid);
-  }
+  SetColumnShares(grid, m_err, m_noCommercialRates ? threeColumns : fourColumns);
   if (m_noCommercialRates) m_err.Take(grid.SetColumnHidden(QStringLiteral("Commercial"), true), grid);
   if (m_err.IsSet()) return Fail(QStringLiteral("Unable to set column widths"));
   return true;

@@ -65,7 +65,6 @@ class FrmRates : public RatesWindowBase {
   void ClosingSteps();
   [[nodiscard]] bool Fail(const QString& message);
   [[nodiscard]] QString WeightText() const;
-  [[nodiscard]] QString ServerUrl() const;
   void ShowStatus(const QString& text);
 
   std::unique_ptr<RatesControl> m_molvane;

@@ -8,9 +8,21 @@
 #include <QSet>
 #include <QWidget>
 
+#include <span>
+#include <utility>
+
+#include "support/RatesRecordset.h"
+
+class QGroupBox;
+class QLabel;
 class QLineEdit;
 
 namespace gantry {
+
+class DataGrid;
+class HandlerError;
+class RatesControl;
+struct WebToolsValues;
 
 class RatesWindowBase : public QWidget {
   Q_OBJECT
@@ -58,6 +70,29 @@ class RatesWindowBase : public QWidget {
   void StartRunUi();
   void EndRunUi();
   void ClearCalculateBusy() { m_calculateBusy = false; }
+
+  // Steps both windows take alike. Failures are reported with the given message; the "[[nodiscard]] bool" ones
+  // report with the message box shown and return false, as the windows' own steps do.
+  // Form_Load: UTF-8 for the rates control (a missing control raises 429), failures reported and cleared.
+  static void SetUpCodePage(RatesControl* control, HandlerError& err, const QString& failure);
+  // The package frame's title in dark blue.
+  static void ColourFrameTitle(QGroupBox& frame);
+  // A run's first calls: the control is reset, then the stored web-tools settings are read (kept in values)
+  // and their login and server sent. A refused settings file raises its error and sends nothing.
+  static void ResetAndSendLogin(RatesControl& control, HandlerError& err, WebToolsValues& values);
+  // The login and server of values sent to the control.
+  static void SendLogin(RatesControl& control, const WebToolsValues& values, HandlerError& err);
+  // The closing steps of a run: the status note, redraw on again (a failure reported quietly), window enabled.
+  void FinishRunUi(QLabel& status, DataGrid& grid, HandlerError& err);
+  // The status text in the window and in the status sink.
+  static void ShowStatus(QLabel& status, const QString& text);
+  // The price and days columns' formats, then their right alignment.
+  [[nodiscard]] static bool FormatRateColumns(DataGrid& grid, HandlerError& err);
+  // Each column's width as a share of the grid's visible width; a failure stays in err for the caller's test.
+  static void SetColumnShares(DataGrid& grid, HandlerError& err,
+                              std::span<const std::pair<const char*, double>> shares);
+  // Form_QueryUnload: the rates recordset is closed (when open) and released.
+  static void DropRatesRecordset(RecordsetPtr& recordset);
 
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
