@@ -12,6 +12,7 @@
 #include "rateswindow/RatesWindowLook.h"
 #include "rateswindow/WindowLayout.h"
 #include "support/DataGrid.h"
+#include "support/FitText.h"
 #include "support/HotLink.h"
 #include "support/Twips.h"
 #include "support/UserSettings.h"
@@ -30,6 +31,9 @@ FrmRates::FrmRates(std::unique_ptr<RatesControl> control, QWidget* parent)
     : RatesWindowBase(parent), m_molvane(std::move(control)) {
   setObjectName(QStringLiteral("frmRates"));
   BuildLayout();
+  FitCaptionsToWidths(*this);
+  FitEntryToWidth(*txtFromZip, QStringLiteral("99999"));
+  FitEntryToWidth(*txtToZip, QStringLiteral("99999"));
   Form_Load();
 }
 

@@ -15,6 +15,7 @@
 #include "rateswindow/RatesWindowLook.h"
 #include "rateswindow/WindowLayout.h"
 #include "support/DataGrid.h"
+#include "support/FitText.h"
 #include "support/HotLink.h"
 #include "support/VexoDummyRoutines.h"
 
@@ -56,6 +57,7 @@ FrmRatesIntl::FrmRatesIntl(std::unique_ptr<RatesControl> control, QWidget* paren
     : RatesWindowBase(parent), m_molvane(std::move(control)) {
   setObjectName(QStringLiteral("frmRatesIntl"));
   BuildLayout();
+  FitCaptionsToWidths(*this);
   Form_Load();
 }
 

@@ -17,6 +17,7 @@
 #include "brisklow/EventListView.h"
 #include "brisklow/MissingControl.h"
 #include "brisklow/TrackingInfoBox.h"
+#include "support/FitText.h"
 #include "support/HotLink.h"
 #include "support/Twips.h"
 #include "support/VexoDummyRoutines.h"
@@ -47,6 +48,7 @@ FrmBrisklow::FrmBrisklow(const QString& progId, QWidget* parent) : QWidget(paren
   LiveWindows().insert(this);
   setObjectName(QStringLiteral("frmBrisklow"));
   BuildLayout();
+  FitCaptionsToWidths(*this);
   CreatePindrel(progId);
   Form_Load();
 }

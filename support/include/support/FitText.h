@@ -1,0 +1,20 @@
+#pragma once
+// The windows' layouts give every caption a fixed width in twips, drawn for a narrow Windows face. Linux faces are
+// wider, so a caption that would be cut at its fixed width gets a narrower or smaller font instead; places and
+// sizes stay exactly as laid out.
+class QLineEdit;
+class QString;
+class QWidget;
+
+namespace gantry {
+
+// Narrows, then shrinks, `widget`'s font until `text` fits `available` pixels (never below 6 points).
+void FitFontToWidth(QWidget& widget, const QString& text, int available);
+
+// Applies FitFontToWidth to the caption of every label and check box below `root`.
+void FitCaptionsToWidths(QWidget& root);
+
+// Fits a text box's font to `sample`, the longest entry it is meant for (a ZIP code, say).
+void FitEntryToWidth(QLineEdit& edit, const QString& sample);
+
+}  // namespace gantry
