@@ -454,6 +454,21 @@ int XmlReader::SelectPath(std::string_view path) try {
 
 std::string XmlReader::ElementName() const { return m_impl->current ? m_impl->current.name() : ""; }
 
+namespace {
+pugi::xml_node ToNode(void* node) { return pugi::xml_node(static_cast<pugi::xml_node_struct*>(node)); }
+
+// An element's texts, decoded, appended to `out`; CDATA sections are taken as they stand.
+void AppendElementText(const pugi::xml_node& element, int codePage, std::string& out) {
+  for (pugi::xml_node n = element.first_child(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_pcdata) {
+      DecodeXmlReferences(TrimBlanks(n.value()), codePage, out);
+    } else if (n.type() == pugi::node_cdata) {
+      out.append(TrimBlanks(n.value()));
+    }
+  }
+}
+}  // namespace
+
 std::string XmlReader::ElementText() const {
   std::string text;
   const pugi::xml_node first = m_impl->current.first_child();
@@ -464,14 +479,49 @@ std::string XmlReader::ElementText() const {
     DecodeXmlReferences(raw, m_codePage, text);
     return text;
   }
-  for (pugi::xml_node n = m_impl->current.first_child(); n; n = n.next_sibling()) {
-    if (n.type() == pugi::node_pcdata) {
-      DecodeXmlReferences(TrimBlanks(n.value()), m_codePage, text);
-    } else if (n.type() == pugi::node_cdata) {
-      text.append(TrimBlanks(n.value()));
-    }
-  }
+  AppendElementText(m_impl->current, m_codePage, text);
   return text;
+}
+
+XmlElement XmlReader::ElementAt(std::string_view path) try {
+  if (!m_impl->hasDocument || path.empty() || path.front() != '/') return {};
+  pugi::xml_node found;
+  if (m_impl->Walk(path, found) != kOk) return {};
+  return XmlElement(found.internal_object());
+} catch (const std::bad_alloc&) {
+  return {};
+}
+
+XmlElement XmlReader::ChildElement(XmlElement parent, std::string_view name, std::uint64_t position) const {
+  std::uint64_t seen = 0;
+  for (pugi::xml_node n = ToNode(parent.m_node).first_child(); n; n = n.next_sibling()) {
+    if (n.type() != pugi::node_element || (!name.empty() && !NameIs(n, name))) continue;
+    if (++seen == position) return XmlElement(n.internal_object());
+  }
+  return {};
+}
+
+XmlElement XmlReader::NextElementOfName(XmlElement element) const {
+  const pugi::xml_node node = ToNode(element.m_node);
+  if (!node) return {};
+  const std::string_view name = node.name();
+  for (pugi::xml_node n = node.next_sibling(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_element && NameIs(n, name)) return XmlElement(n.internal_object());
+  }
+  return {};
+}
+
+std::string_view XmlReader::TextOf(XmlElement element, std::string& scratch) const {
+  const pugi::xml_node node = ToNode(element.m_node);
+  const pugi::xml_node first = node.first_child();
+  if (first && first.type() == pugi::node_pcdata && !first.next_sibling()) {
+    // The usual element: one text, mostly without a reference, then read where it stands.
+    const std::string_view raw = TrimBlanks(first.value());
+    if (raw.find('&') == std::string_view::npos) return raw;
+  }
+  scratch.clear();
+  AppendElementText(node, m_codePage, scratch);
+  return scratch;
 }
 
 int XmlReader::AttributeCount() const {
@@ -507,6 +557,21 @@ int XmlReader::ChildElementCount() const {
     if (n.type() == pugi::node_element) ++count;
   }
   return count;
+}
+
+std::string_view XmlReader::AttributeNameOf(XmlElement element, int index) const {
+  const pugi::xml_attribute a = AttributeAt(ToNode(element.m_node), index);
+  return a ? a.name() : "";
+}
+
+std::string_view XmlReader::AttributeValueOf(XmlElement element, int index, std::string& scratch) const {
+  const pugi::xml_attribute a = AttributeAt(ToNode(element.m_node), index);
+  if (!a) return {};
+  const std::string_view raw = a.value();
+  if (raw.find('&') == std::string_view::npos) return raw;
+  scratch.clear();
+  DecodeXmlReferences(raw, m_codePage, scratch);
+  return scratch;
 }
 
 }  // namespace gantry

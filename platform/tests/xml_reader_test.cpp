@@ -205,6 +205,8 @@ TEST_P(XmlTextTest, ReadsElementText) {
   ASSERT_EQ(reader.Parse(GetParam().xml), 0) << reader.ErrorText();
   ASSERT_EQ(reader.SelectPath("/a"), 0);
   EXPECT_EQ(reader.ElementText(), GetParam().text);
+  std::string scratch = "left over";
+  EXPECT_EQ(reader.TextOf(reader.ElementAt("/a"), scratch), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -234,6 +236,36 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"DoctypeEntityNotExpanded",
                              "<!DOCTYPE a [<!ENTITY e \"boom\">]><a>&e;</a>", 65001, "&e;"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+TEST(XmlReader, HandleReadsFindWhatPathsFindAndMoveNothing) {
+  XmlReader reader;
+  ASSERT_EQ(reader.Parse(R"(<r><p k="&lt;1" j="2"><m>one</m></p><x/><p><m>two</m><q/><m>three</m></p><p/></r>)"), 0);
+  ASSERT_EQ(reader.SelectPath("/r/x"), 0);
+  ASSERT_NE(reader.SelectPath("/r/none"), 0);
+  std::string scratch;
+  const XmlElement first = reader.ElementAt("/r/p");
+  const XmlElement second = reader.NextElementOfName(first);
+  const XmlElement third = reader.NextElementOfName(second);
+  ASSERT_TRUE(first && second && third);
+  EXPECT_FALSE(reader.NextElementOfName(third));
+  EXPECT_EQ(reader.TextOf(reader.ChildElement(first, "m"), scratch), "one");
+  EXPECT_EQ(reader.TextOf(reader.ChildElement(second, "m", 2), scratch), "three");
+  EXPECT_EQ(reader.TextOf(reader.ChildElement(second, "", 2), scratch), "");
+  EXPECT_EQ(reader.TextOf(reader.NextElementOfName(reader.ChildElement(second, "m")), scratch), "three");
+  EXPECT_EQ(reader.TextOf(reader.ElementAt("/r/p[2]/m[2]"), scratch), "three");
+  EXPECT_FALSE(reader.ChildElement(second, "m", 3));
+  EXPECT_FALSE(reader.ChildElement(third, "m"));
+  EXPECT_FALSE(reader.ElementAt("/r/q"));
+  EXPECT_FALSE(reader.ElementAt("r/p"));
+  EXPECT_EQ(reader.AttributeNameOf(first, 0), "k");
+  EXPECT_EQ(reader.AttributeValueOf(first, 0, scratch), "<1");
+  EXPECT_EQ(reader.AttributeValueOf(first, 1, scratch), "2");
+  EXPECT_EQ(reader.AttributeNameOf(first, 2), "");
+  EXPECT_EQ(reader.AttributeNameOf(second, 0), "");
+  EXPECT_EQ(reader.CurrentPath(), "/r/x");
+  EXPECT_EQ(reader.ElementName(), "x");
+  EXPECT_EQ(reader.ErrorText(), "No such child.");
+}
 
 TEST(XmlReader, AttributesByIndex) {
   XmlReader reader;

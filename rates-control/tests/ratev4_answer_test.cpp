@@ -126,6 +126,43 @@ constexpr const char* kEdgeAnswer =
     "&amp;lt;/sup&amp;gt;B&amp;lt;sup&amp;gt;1&amp;lt;/sup&amp;gt;</MailService></Postage>"
     "</Package><Package ID=\"2\"><Zone>9</Zone></Package></RateV4Response>";
 
+// Where the reader stands after an answer is read: on the last element read of the last service (or on the
+// package's last element read before the services), with the failed selection past the last service as its
+// error text, whatever way the services were read.
+struct FinalPositionCase {
+  const char* name;
+  std::string services;
+  std::string path;
+};
+
+class RateV4FinalPositionTest : public RateV4AnswerTest, public testing::WithParamInterface<FinalPositionCase> {};
+
+TEST_P(RateV4FinalPositionTest, ReaderStandsWherePathReadsLeaveIt) {
+  DescribeDomestic("11111", "22222", "1 lbs 0 oz");
+  ASSERT_EQ(RequestInline("<RateV4Response><Package ID=\"0\"><Zone>3</Zone>" + GetParam().services +
+                          "</Package></RateV4Response>"),
+            0)
+      << rates.LastErrorText();
+  EXPECT_EQ(rates.AnswerReader().CurrentPath(), GetParam().path);
+  EXPECT_EQ(rates.AnswerReader().ErrorText(), "No such child.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RateV4FinalPositionTest,
+    testing::Values(
+        FinalPositionCase{"AllThree",
+                          "<Postage><MailService>A</MailService><Rate>1</Rate><CommercialRate>2</CommercialRate>"
+                          "</Postage><Postage><Rate>1</Rate><CommercialRate>2</CommercialRate></Postage>",
+                          "/RateV4Response/Package[1]/Postage[2]/CommercialRate"},
+        FinalPositionCase{"NoCommercialRate", "<Postage/><Postage><MailService>A</MailService><Rate>1</Rate></Postage>",
+                          "/RateV4Response/Package[1]/Postage[2]/Rate"},
+        FinalPositionCase{"OnlyMailService", "<Postage CLASSID=\"1\"><MailService>A</MailService></Postage>",
+                          "/RateV4Response/Package[1]/Postage[1]/MailService"},
+        FinalPositionCase{"EmptyService", "<Postage><CommercialRate>2</CommercialRate></Postage><Postage/>",
+                          "/RateV4Response/Package[1]/Postage[2]"},
+        FinalPositionCase{"NoService", "<Other/>", "/RateV4Response/Package[1]/Zone"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(RateV4AnswerTest, ReadsByPositionAndDefaultsMissingElements) {
   DescribeDomestic("11111", "22222-3333", "5 lbs 1 oz");
   rates.PackageAt(0)->WidthText = "11";

@@ -34,6 +34,19 @@ inline constexpr int kXmlErrNoDom = 210;         // "DOM tree unavailable (set B
 inline constexpr std::size_t kXmlMaxDocumentBytes = 16u * 1024u * 1024u;
 inline constexpr std::size_t kXmlMaxDepth = 256;
 
+// An element of the reader's document, for reads that leave the reader where it stands. Valid until the next
+// parse or reset; an empty handle stands for no element.
+class XmlElement {
+ public:
+  XmlElement() = default;
+  explicit operator bool() const { return m_node != nullptr; }
+
+ private:
+  friend class XmlReader;
+  explicit XmlElement(void* node) : m_node(node) {}
+  void* m_node = nullptr;
+};
+
 class XmlReader {
  public:
   // `codePage` is the code page of the texts the reader gives back (see CodePage.h); UTF-8 by default.
@@ -71,6 +84,21 @@ class XmlReader {
   [[nodiscard]] std::string AttributeName(int index) const;   // index from 0; empty when out of range
   [[nodiscard]] std::string AttributeValue(int index) const;  // decoded; empty when out of range
   [[nodiscard]] int ChildElementCount() const;
+
+  // Reads through element handles: they move no current element or path and touch no error text, so a reader
+  // going through many elements does not walk and parse an absolute path for each.
+  // The element at `path` (as SelectPath finds it), or an empty handle.
+  [[nodiscard]] XmlElement ElementAt(std::string_view path);
+  // The `position`-th (from 1) child element of `parent` named `name`; empty when there is none.
+  [[nodiscard]] XmlElement ChildElement(XmlElement parent, std::string_view name, std::uint64_t position = 1) const;
+  // The next element beside `element` of the same name; empty when there is none.
+  [[nodiscard]] XmlElement NextElementOfName(XmlElement element) const;
+  // The element's text as ElementText gives it: a view of the document when nothing needs decoding, else of
+  // `scratch`. Valid until the next parse or the next use of `scratch`.
+  [[nodiscard]] std::string_view TextOf(XmlElement element, std::string& scratch) const;
+  // The name and (decoded, in `scratch` when needed) value of attribute `index` (from 0); empty when out of range.
+  [[nodiscard]] std::string_view AttributeNameOf(XmlElement element, int index) const;
+  [[nodiscard]] std::string_view AttributeValueOf(XmlElement element, int index, std::string& scratch) const;
 
   // The reader's own error text, separate from a component's kept error text.
   [[nodiscard]] const std::string& ErrorText() const { return m_errorText; }

@@ -100,29 +100,45 @@ class PackageReader {
     return m_rates.RestrictionLists().Append(std::move(items)) == kReadOk ? kReadOk : OutOfMemory();
   }
 
+  // The services are read through element handles, which leave the reader where it stands; at the end it is put
+  // where reading each service by its absolute paths would have left it.
   int ReadServices() {
     ServiceList services;
-    AnswerPaths postage(m_paths.Reader());
-    std::string base = m_prefix + "/Postage[";
-    const std::size_t baseLength = base.size();
-    for (std::int32_t j = 1;; ++j) {
-      base.resize(baseLength);
-      base += std::to_string(j);
-      base += ']';
-      postage.SetBase(base);
-      if (!postage.Select()) break;
+    XmlReader& reader = m_paths.Reader();
+    std::string scratch;
+    std::int32_t count = 0;
+    std::string_view lastRead;  // the last element read of the last service, empty for the service itself
+    const XmlElement package = reader.ElementAt(m_prefix);
+    for (XmlElement postage = package ? reader.ChildElement(package, "Postage") : XmlElement(); postage;
+         postage = reader.NextElementOfName(postage)) {
+      ++count;
       ServiceRecord* added = services.AppendNew();
       if (added == nullptr) return OutOfMemory();
       ServiceRecord& service = *added;
-      XmlReader& reader = postage.Reader();
-      if (AttributeName(reader, 0) == "CLASSID") {
-        service.ServiceClassId = TextToInt(AttributeValue(reader, 0));
+      if (reader.AttributeNameOf(postage, 0) == "CLASSID") {
+        service.ServiceClassId = TextToInt(reader.AttributeValueOf(postage, 0, scratch));
         service.ServiceType = ServiceTypeFromClassId(service.ServiceClassId);
       }
-      service.ServiceTypeDescription = CleanMailServiceText(postage.Text("/MailService"), m_rates.CodePage());
-      service.ServiceListNetCharge = postage.Text("/Rate");
-      service.CommercialRate = postage.TextOr("/CommercialRate", "0.00");
+      lastRead = {};
+      if (const XmlElement mailService = reader.ChildElement(postage, "MailService")) {
+        service.ServiceTypeDescription = CleanMailServiceText(reader.TextOf(mailService, scratch), m_rates.CodePage());
+        lastRead = "/MailService";
+      }
+      if (const XmlElement rate = reader.ChildElement(postage, "Rate")) {
+        service.ServiceListNetCharge.assign(reader.TextOf(rate, scratch));
+        lastRead = "/Rate";
+      }
+      const XmlElement commercial = reader.ChildElement(postage, "CommercialRate");
+      const std::string_view commercialText = commercial ? reader.TextOf(commercial, scratch) : std::string_view();
+      service.CommercialRate.assign(commercialText.empty() ? std::string_view("0.00") : commercialText);
+      if (commercial) lastRead = "/CommercialRate";
     }
+    const std::string postagePath = m_prefix + "/Postage[";
+    if (count > 0) {
+      (void)reader.SelectPath(postagePath + std::to_string(count) + "]" + std::string(lastRead));
+    }
+    // The selection past the last service fails, and leaves its error text, as the reading loop's end does.
+    (void)reader.SelectPath(postagePath + std::to_string(count + 1) + "]");
     return m_rates.PackageServiceLists().Append(std::move(services)) == kReadOk ? kReadOk : OutOfMemory();
   }
 

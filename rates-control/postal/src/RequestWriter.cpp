@@ -73,10 +73,8 @@ int UnescapeXmlText(std::string& target, std::string_view text, int codePage) {
   std::size_t run = 0;
   auto flush = [&](std::size_t end) { return TryAppend(target, text.substr(run, end - run)); };
   while (p < text.size()) {
-    if (text[p] != '&') {
-      ++p;
-      continue;
-    }
+    p = std::min(text.find('&', p), text.size());
+    if (p == text.size()) break;
     if (!flush(p)) return kWriterOutOfMemory;
     bool matched = false;
     for (const auto& [entity, ch] : kEntities) {
