@@ -1,9 +1,9 @@
 #pragma once
-// What the rates request tests share: a rates component pointed at the local HTTPS fake of the postal service,
-// and a way to write the expected request documents line by line.
+// What the rates tests against the local HTTPS fake of the postal service share: a rates component pointed at
+// the fake, Config as a one-line call, the last request received, and a way to write the expected request
+// documents line by line.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -27,15 +27,16 @@ inline std::string CrLfLines(std::initializer_list<std::string_view> lines, bool
 
 class RatesFakeTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { setenv("SSL_CERT_FILE", testsupport::FakeWebTools::CaFile().c_str(), 1); }
+  static void SetUpTestSuite() { testsupport::FakeWebTools::TrustTestCa(); }
 
   void SetUp() override { PointAtFake(); }
 
-  // The settings a Reset drops: the user ID and the server.
+  // The settings a Reset drops: the user ID, the server and the time limit.
   void PointAtFake() {
     rates.SetCodePage(kCodePageUtf8);
     rates.Credentials().USPSUserId = "TESTUSER";
     rates.Credentials().USPSServer = fake.ServerUrl();
+    rates.SetTimeout(20);
   }
 
   // Package 0 as the domestic program describes it.
@@ -45,12 +46,23 @@ class RatesFakeTest : public ::testing::Test {
     rates.PackageAt(0)->PackageWeight = weight;
   }
 
-  // The XML field of the last request the fake received.
-  std::string LastXml() const {
-    const auto requests = fake.Requests();
-    return requests.empty() ? std::string() : requests.back().Field("XML");
+  // Config of `text`, expecting `code`; the result text.
+  std::string Config(std::string_view text, int code = 0) {
+    std::string result;
+    EXPECT_EQ(rates.Config(text, result), code) << text;
+    return result;
   }
 
+  // The last request the fake received (empty fields when none).
+  testsupport::RecordedRequest LastRequest() const {
+    const auto requests = fake.Requests();
+    return requests.empty() ? testsupport::RecordedRequest{} : requests.back();
+  }
+  // The XML field of the last request the fake received.
+  std::string LastXml() const { return LastRequest().Field("XML"); }
+
+  // Public: the cases' table rows work on them.
+ public:
   testsupport::FakeWebTools fake;  // declared first: outlives the component's kept connection
   RatesComponent rates;
 };

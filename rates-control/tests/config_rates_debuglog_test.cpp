@@ -10,16 +10,16 @@
 #include <sstream>
 #include <string>
 
-#include "GetRatesFixture.h"
+#include "RatesFakeFixture.h"
 #include "molvane/RatesCodes.h"
 
 namespace gantry {
 namespace {
 
-class ConfigRatesDebugLogTest : public getratestest::FakeServiceTest {
+class ConfigRatesDebugLogTest : public ratestest::RatesFakeTest {
  protected:
   void SetUp() override {
-    FakeServiceTest::SetUp();
+    RatesFakeTest::SetUp();
     std::string pattern = (std::filesystem::temp_directory_path() / "gantry-debuglog-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir = pattern;

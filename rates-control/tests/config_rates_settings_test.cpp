@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "GetRatesFixture.h"
+#include "RatesFakeFixture.h"
 #include "molvane/RatesCodes.h"
 #include "postal/PostalBase.h"
 
 namespace gantry {
 namespace {
 
-class ConfigRatesTest : public getratestest::FakeServiceTest {};
+class ConfigRatesTest : public ratestest::RatesFakeTest {};
 
 TEST_F(ConfigRatesTest, SettingsReadBackInTheirForms) {
   struct Row {

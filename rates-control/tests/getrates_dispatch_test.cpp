@@ -6,25 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "GetRatesFixture.h"
+#include "RatesFakeFixture.h"
 #include "molvane/RatesCodes.h"
 #include "postal/PostalBase.h"
 
 namespace gantry {
 namespace {
 
-class GetRatesTest : public getratestest::FakeServiceTest {
+class GetRatesTest : public ratestest::RatesFakeTest {
  protected:
   void SetUp() override {
-    FakeServiceTest::SetUp();
+    RatesFakeTest::SetUp();
     fake.AnswerFixture("RateV4", "ratev4-retail-all.xml");
     fake.AnswerFixture("IntlRateV2", "intlratev2-canada.xml");
   }
-  void DescribePackage0() {
-    ASSERT_EQ(rates.SetSenderZipCode("90210"), 0);
-    ASSERT_EQ(rates.SetRecipientZipCode("10017"), 0);
-    rates.PackageAt(0)->PackageWeight = "2 lbs 3 oz";
-  }
+  void DescribePackage0() { DescribeDomestic("90210", "10017", "2 lbs 3 oz"); }
 };
 
 TEST_F(GetRatesTest, DomesticPackageGetsTheDomesticServices) {

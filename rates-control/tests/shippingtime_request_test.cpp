@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "GetRatesFixture.h"
+#include "RatesFakeFixture.h"
 #include "molvane/RatesCodes.h"
 #include "postal/PostalBase.h"
 
 namespace gantry {
 namespace {
 
-class ShippingTimeTest : public getratestest::FakeServiceTest {
+class ShippingTimeTest : public ratestest::RatesFakeTest {
  public:
   void AnswerAllThree() {
     fake.AnswerFixture("PriorityMail", "prioritymail-days.xml");
