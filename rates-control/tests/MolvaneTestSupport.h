@@ -3,23 +3,20 @@
 // (XDG_DATA_HOME), controls created through the registry by ProgID, and calls by DISPID that keep what a
 // late-binding caller receives.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gantry/ClassRegistry.h"
 #include "gantry/Control.h"
 #include "gantry/Dispatch.h"
 #include "gantry/HostSite.h"
-
-extern char** environ;
+#include "testsupport/RunProgram.h"
+#include "testsupport/TempDataHome.h"
 
 namespace gantry::molvanetest {
 
@@ -33,34 +30,21 @@ namespace gantry::molvanetest {
 // Runs the registrar with `args`; its exit status (-1 when it could not run).
 inline int RunRegistrar(std::vector<std::string> args) {
   args.insert(args.begin(), GANTRY_REGSVR_PATH);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  return testsupport::RunProgram(std::move(args));
 }
 
 // One temporary registration store for the whole test program, with the built control registered in it.
 class RegisteredMolvane : public ::testing::Environment {
  public:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "molvane-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    s_dataHome = pattern;
-    setenv("XDG_DATA_HOME", s_dataHome.c_str(), 1);
+    s_dataHome.emplace("molvane-test");
     ASSERT_EQ(RunRegistrar({"-s", GANTRY_MOLVANE_LIBRARY}), 0) << "registering " << GANTRY_MOLVANE_LIBRARY;
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(s_dataHome, ignored);
-  }
-  [[nodiscard]] static const std::string& DataHome() { return s_dataHome; }
+  void TearDown() override { s_dataHome.reset(); }
+  [[nodiscard]] static const std::string& DataHome() { return s_dataHome->Dir(); }
 
  private:
-  static inline std::string s_dataHome;
+  static inline std::optional<testsupport::TempDataHome> s_dataHome;
 };
 
 // Registers the environment once per program, whichever test file asks first.

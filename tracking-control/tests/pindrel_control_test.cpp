@@ -3,8 +3,6 @@
 // fake service, a second request from the pump, and persistence.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "gantry/Persistence.h"
 #include "pindrel/PindrelControl.h"
 #include "testsupport/FakeWebTools.h"
+#include "testsupport/TempDataHome.h"
 
 extern "C" std::int32_t GantryRegisterServer(gantry::RegistryStore* store, const char* libraryPath);
 
@@ -41,30 +40,16 @@ std::int32_t Number(const Variant& v) { return v.Type() == VarType::I2 ? v.I2() 
 
 class PindrelControlTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ::setenv("SSL_CERT_FILE", FakeWebTools::CaFile().c_str(), 1); }
+  static void SetUpTestSuite() { FakeWebTools::TrustTestCa(); }
 
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pindrel-control-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    m_home = pattern;
-    if (const char* old = std::getenv("XDG_DATA_HOME")) m_oldHome = old;
-    ::setenv("XDG_DATA_HOME", m_home.c_str(), 1);
     ASSERT_EQ(RegistryStore::Edit(RegistryStore::DefaultPath(),
                                   [](RegistryStore& store) { return GantryRegisterServer(&store, GANTRY_PINDREL_PATH); }),
               kSOk);
     m_client.SetObject(Create("Gantry.Pindrel"));
     ASSERT_NE(m_client.Object(), nullptr);
   }
-  void TearDown() override {
-    SetProcessPumpHook({});
-    if (m_oldHome) {
-      ::setenv("XDG_DATA_HOME", m_oldHome->c_str(), 1);
-    } else {
-      ::unsetenv("XDG_DATA_HOME");
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(m_home, ec);
-  }
+  void TearDown() override { SetProcessPumpHook({}); }
 
   static std::shared_ptr<IDispatchLike> Create(std::string_view progId) {
     std::shared_ptr<IDispatchLike> object;
@@ -98,8 +83,7 @@ class PindrelControlTest : public ::testing::Test {
     m_client.ClearError();
   }
 
-  std::string m_home;
-  std::optional<std::string> m_oldHome;
+  testsupport::TempDataHome m_home{"pindrel-control"};
   DispatchClient m_client;
 };
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,7 +20,7 @@ using testsupport::FakeWebTools;
 class TrackV2RequestTest : public ::testing::Test {
  protected:
   // The fake's certificate comes from a CA made for this test run.
-  static void SetUpTestSuite() { ::setenv("SSL_CERT_FILE", FakeWebTools::CaFile().c_str(), 1); }
+  static void SetUpTestSuite() { FakeWebTools::TrustTestCa(); }
 
   void SetUp() override {
     ASSERT_EQ(m_c.TrackingReset(), 0);
