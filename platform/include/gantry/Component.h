@@ -30,7 +30,7 @@ struct ConfigSetting {
 [[nodiscard]] ConfigSetting ParseConfigSetting(std::string_view text);
 
 // Value conversions of `Config`: "TRUE"/"yes"/"1" in any case is true; integers take "0x" hex or a signed
-// decimal prefix (no digits: 0). 32-bit results wrap as the original does.
+// decimal prefix (no digits: 0). 32-bit results wrap modulo 2^32 rather than saturate.
 [[nodiscard]] bool ConfigBool(std::string_view value);
 [[nodiscard]] std::int32_t ConfigInt(std::string_view value);
 [[nodiscard]] std::int64_t ConfigInt64(std::string_view value);

@@ -19,7 +19,7 @@ std::int32_t TextToInt(std::string_view text) {
   std::size_t i = 0;
   bool negative = false;
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) negative = text[i++] == '-';
-  std::uint32_t value = 0;  // unsigned, so that overflow wraps as the 32-bit original does, without UB
+  std::uint32_t value = 0;  // unsigned, so that overflow wraps modulo 2^32 without UB
   for (; i < text.size() && IsDigit(text[i]); ++i) value = value * 10u + static_cast<std::uint32_t>(text[i] - '0');
   if (negative) value = ~value + 1u;
   return static_cast<std::int32_t>(value);
