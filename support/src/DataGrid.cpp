@@ -229,7 +229,6 @@ void DataGrid::SetScrollBars(int setting) {
 }
 
 int DataGrid::RowCount() const { return m_model->rowCount(); }
-int DataGrid::ColumnCount() const { return m_model->columnCount(); }
 QString DataGrid::FieldName(int column) const { return m_model->FieldName(column); }
 
 QString DataGrid::CellText(int row, const QString& field) const {

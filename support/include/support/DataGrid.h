@@ -64,7 +64,6 @@ class DataGrid : public QWidget {
 
   // What the grid shows, for the windows' tests.
   [[nodiscard]] int RowCount() const;
-  [[nodiscard]] int ColumnCount() const;
   [[nodiscard]] QString FieldName(int column) const;
   [[nodiscard]] QString CellText(int row, const QString& field) const;  // as displayed
   [[nodiscard]] Qt::Alignment CellAlignment(int row, const QString& field) const;

@@ -16,7 +16,6 @@ class TestCertificates {
   // The process's test CA (made on first use).
   [[nodiscard]] static const TestCertificates& Instance();
 
-  [[nodiscard]] const std::string& CaPem() const { return m_ca.certificatePem; }
   // The CA certificate as a PEM file, for SSL_CERT_FILE or a client's CA setting.
   [[nodiscard]] const std::string& CaFile() const { return m_caFile; }
   // A private folder (mode 0700) for the process's test files.

@@ -50,7 +50,6 @@ int EventListView::SetColumnWidthTwips(int column, int twips) {
   return 0;
 }
 
-int EventListView::ColumnWidthTwips(int column) const { return PixelsToTwips(columnWidth(column)); }
 
 int EventListView::SetView(int view) {
   if (view < kListViewIcon || view > kListViewReport) return Fail(kListErrInvalidValue, QStringLiteral("Invalid property value"));

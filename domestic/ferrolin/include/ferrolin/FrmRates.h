@@ -45,7 +45,6 @@ class FrmRates : public RatesWindowBase {
   void BuildLayout();
   void BuildPackageFrame();
   void Form_Load();
-  void SetUpGridAndLink();
   void chkCalculateTransit_Click();
   void cmdPrint_Click();
 

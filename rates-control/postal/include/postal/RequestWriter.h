@@ -22,7 +22,6 @@ class RequestWriter {
   void Clear();
 
   // Non-zero: element names and values pass through EscapeXmlText; zero: they are appended unchanged.
-  [[nodiscard]] int EscapeFlag() const { return m_escape; }
   void SetEscapeFlag(int escape) { m_escape = escape; }
   [[nodiscard]] int CodePage() const { return m_codePage; }
   void SetCodePage(int codePage) { m_codePage = codePage; }

@@ -2,7 +2,6 @@
 // One tracking event of an answer: fourteen texts in the component's code page, all empty when new.
 #include <array>
 #include <cstddef>
-#include <optional>
 #include <string>
 
 namespace gantry {
@@ -29,10 +28,6 @@ inline constexpr std::size_t kTrackEventFieldCount = 14;
 // The indexed event properties: DISPID 26 (TrackEventAddress1) to 38 (TrackEventZipCode), in field order.
 inline constexpr int kFirstTrackEventDispid = 26;
 inline constexpr int kLastTrackEventDispid = 38;
-[[nodiscard]] constexpr std::optional<TrackEventField> TrackEventFieldForDispid(int dispid) {
-  if (dispid < kFirstTrackEventDispid || dispid > kLastTrackEventDispid) return std::nullopt;
-  return static_cast<TrackEventField>(dispid - kFirstTrackEventDispid);
-}
 
 class TrackEventRecord {
  public:

@@ -64,7 +64,6 @@ class TrackingComponent : public PostalBase {
   [[nodiscard]] std::string TrackInfoText(std::string_view format, std::int32_t i);
 
   // The host of the test endpoint; the service's own host unless a test points it at a local server.
-  [[nodiscard]] const std::string& TestWebToolsHost() const { return m_testWebToolsHost; }
   void SetTestWebToolsHostForTest(std::string_view host) { m_testWebToolsHost = host; }
 
  private:

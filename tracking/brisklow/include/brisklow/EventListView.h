@@ -34,7 +34,6 @@ class EventListView : public QTreeWidget {
   void SetSorted(bool sorted);
   [[nodiscard]] bool Sorted() const { return m_sorted; }
   [[nodiscard]] int SetColumnWidthTwips(int column, int twips);
-  [[nodiscard]] int ColumnWidthTwips(int column) const;
   [[nodiscard]] int SetView(int view);
   [[nodiscard]] int View() const { return m_view; }
   void Refresh();
