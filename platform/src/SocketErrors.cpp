@@ -8,7 +8,7 @@ namespace gantry {
 
 namespace {
 
-// The Windows Sockets numbering of socket and name-resolution failures, with their usual descriptions.
+// The socket-layer numbering of socket and name-resolution failures, with their usual descriptions.
 constexpr std::array<std::pair<int, std::string_view>, 51> kDescriptions{{
     {10004, "Interrupted function call"},
     {10009, "Bad file descriptor"},

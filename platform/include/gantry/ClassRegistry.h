@@ -3,7 +3,7 @@
 //
 // The store is a text file, $XDG_DATA_HOME/gantry/class-registry (~/.local/share/gantry/class-registry when
 // XDG_DATA_HOME is unset, empty or relative), mode 0600 in a 0700 folder, written atomically. It holds the keys
-// a Windows registration writes under the classes root:
+// a control's registration writes, one section per key:
 //
 //   GANTRY CLASS REGISTRY 1
 //   [Gantry.Molvane.1]

@@ -1,6 +1,6 @@
 #pragma once
 // Result codes of the dispatch layer: a signed 32-bit number whose top bit marks a failure, with the values the
-// programs and controls rely on (the numbers Windows gives them, so error numbers shown to users stay the same).
+// programs and controls rely on (the established numbers, so error numbers shown to users stay the same).
 #include <cstdint>
 
 namespace gantry {

@@ -1,5 +1,5 @@
 #pragma once
-// Descriptions of the connection layer's socket and name-resolution codes 10004 to 11004 (the Windows Sockets
+// Descriptions of the connection layer's socket and name-resolution codes 10004 to 11004 (the socket-layer
 // numbering the controls report), for instance "Connection timed out" for 10060 and "Host not found" for 11001.
 #include <string_view>
 

@@ -1,7 +1,7 @@
 #pragma once
-// The windows' layouts give every caption a fixed width in twips, drawn for a narrow Windows face. Linux faces are
-// wider, so a caption that would be cut at its fixed width gets a narrower or smaller font instead; places and
-// sizes stay exactly as laid out.
+// The windows' layouts give every caption a fixed width in twips, drawn for a narrow face. The faces found here
+// are often wider, so a caption that would be cut at its fixed width gets a narrower or smaller font instead;
+// places and sizes stay exactly as laid out.
 class QLineEdit;
 class QString;
 class QWidget;
