@@ -199,21 +199,11 @@ void AppendRatesMembers(std::vector<Entry>& out) {
                                        &CallGetShippingTime));
 }
 
-std::vector<Entry> BuildMembers() {
-  std::vector<Entry> members;
-  AppendPostalMembers(members, kPostalIds);
-  AppendRatesMembers(members);
-  // Interface order: properties by DISPID, then the methods (whose DISPIDs are all larger).
-  std::stable_sort(members.begin(), members.end(), [](const Entry& a, const Entry& b) {
-    return static_cast<std::uint32_t>(a.id) < static_cast<std::uint32_t>(b.id);
-  });
-  return members;
-}
-
 }  // namespace
 
 std::span<const MolvaneControl::Entry> MolvaneControl::Members() {
-  static const std::vector<Entry> members = BuildMembers();
+  static const std::vector<Entry> members =
+      BuildPostalControlMembers<MolvaneControl>(kPostalIds, &AppendRatesMembers);
   return members;
 }
 

@@ -1,6 +1,5 @@
 // The IPindrel member table: the members both postal controls share, then the tracking control's own
 // PackageSignedBy, RequestType, the event count and texts, and TrackShipment.
-#include <algorithm>
 #include <vector>
 
 #include "gantry/CodePage.h"
@@ -92,21 +91,11 @@ void AppendTrackingMembers(std::vector<Entry>& out) {
                           {{VarType::Bstr, "TrackingNumber"}}));
 }
 
-std::vector<Entry> BuildMembers() {
-  std::vector<Entry> members;
-  AppendPostalMembers(members, kPostalIds);
-  AppendTrackingMembers(members);
-  // Interface order: properties by DISPID, then the methods (whose DISPIDs are all larger).
-  std::stable_sort(members.begin(), members.end(), [](const Entry& a, const Entry& b) {
-    return static_cast<std::uint32_t>(a.id) < static_cast<std::uint32_t>(b.id);
-  });
-  return members;
-}
-
 }  // namespace
 
 std::span<const PindrelControl::Entry> PindrelControl::Members() {
-  static const std::vector<Entry> members = BuildMembers();
+  static const std::vector<Entry> members =
+      BuildPostalControlMembers<PindrelControl>(kPostalIds, &AppendTrackingMembers);
   return members;
 }
 

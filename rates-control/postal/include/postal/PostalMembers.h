@@ -6,6 +6,7 @@
 // T is a gantry::DispatchControl<T> whose Postal() gives a PostalBase-derived component and whose
 // AuthenticationCertificate() gives the server certificate of the SSLServerAuthentication event being
 // delivered (empty at any other time).
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -190,6 +191,19 @@ void AppendPostalMembers(std::vector<MemberEntry<T>>& out, const PostalMemberIds
   out.push_back(T::Method(ids.onStartPage, "OnStartPage", 0, &pm::OnStartPage<T>, VarType::Empty,
                           {{VarType::Unknown, "piUnk"}}));
   out.push_back(T::Method(ids.onEndPage, "OnEndPage", 0, [](T&, Call&) { return kSOk; }));
+}
+
+// A postal control's member table: the shared members and the control's own (`appendOwn`), in interface order:
+// properties by DISPID, then the methods (whose DISPIDs are all larger).
+template <class T, class AppendOwn>
+std::vector<MemberEntry<T>> BuildPostalControlMembers(const PostalMemberIds& ids, AppendOwn appendOwn) {
+  std::vector<MemberEntry<T>> members;
+  AppendPostalMembers(members, ids);
+  appendOwn(members);
+  std::stable_sort(members.begin(), members.end(), [](const MemberEntry<T>& a, const MemberEntry<T>& b) {
+    return static_cast<std::uint32_t>(a.id) < static_cast<std::uint32_t>(b.id);
+  });
+  return members;
 }
 
 }  // namespace gantry
