@@ -34,7 +34,6 @@ constexpr HResult kHrUnknownSetting = MakeHResult(0x800A4E20u);
 constexpr DispId kIdTrackEventCity = 28;
 constexpr DispId kIdTrackEventStatus = 36;
 
-std::string Narrow(const std::u16string& s) { return Utf16ToUtf8(s); }
 // The whole number a get returned, whether the member's type is I2 or I4.
 std::int32_t Number(const Variant& v) { return v.Type() == VarType::I2 ? v.I2() : v.I4(); }
 
@@ -264,7 +263,8 @@ TEST_F(PindrelControlTest, TrackShipmentByDispidFillsTheEvents) {
   fake.AnswerFixture("TrackV2", "trackv2-summary-delivered.xml", "<TrackRequest ");
 
   PrepareRequest(fake, rtSummary);
-  ASSERT_EQ(m_client.Call(kIdTrackShipment, {Variant(u"N\u00e9")}), kSOk) << Narrow(m_client.LastError().description);
+  ASSERT_EQ(m_client.Call(kIdTrackShipment, {Variant(u"N\u00e9")}), kSOk)
+      << Utf16ToUtf8(m_client.LastError().description);
   EXPECT_EQ(Get(kIdTrackEventCount).I2(), 6);
   EXPECT_EQ(Text(kIdTrackEventStatus, {Variant(5)}), "Electronic Shipping Info Received, October 12, 2013");
 
@@ -326,7 +326,7 @@ TEST_F(PindrelControlTest, SecondPressDuringARunningRequestGetsBusy) {
     return PumpAction::GoOn;
   });
   ASSERT_EQ(m_client.Call(kIdTrackShipment, {Variant(u"01805213907042762274")}), kSOk)
-      << Narrow(m_client.LastError().description);
+      << Utf16ToUtf8(m_client.LastError().description);
   SetProcessPumpHook({});
   ASSERT_TRUE(secondResult.has_value());
   EXPECT_EQ(*secondResult, kHrBusy);
