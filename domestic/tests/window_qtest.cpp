@@ -13,6 +13,7 @@
 #include "support/ProgramInfo.h"
 #include "support/Twips.h"
 #include "support/VexoDummyRoutines.h"
+#include "support/testing/ShownText.h"
 
 using namespace gantry;
 using namespace gantry::testing;
@@ -81,14 +82,7 @@ class WindowTest : public QObject {
     QVERIFY2(widget != nullptr, qPrintable(name));
     QCOMPARE(widget->geometry(), geometry);
     QCOMPARE(widget->isVisible(), shown);
-    QString actual;
-    if (auto* label = qobject_cast<QLabel*>(widget)) actual = label->text();
-    if (auto* box = qobject_cast<QLineEdit*>(widget)) actual = box->text();
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) actual = button->text();
-    if (auto* frame = qobject_cast<QGroupBox*>(widget)) actual = frame->title();
-    if (auto* combo = qobject_cast<QComboBox*>(widget)) actual = combo->currentText();
-    if (auto* grid = qobject_cast<DataGrid*>(widget)) actual = grid->Caption();
-    QCOMPARE(actual, text);
+    QCOMPARE(ShownText(widget), text);
   }
 
   void windowAtLoad() {

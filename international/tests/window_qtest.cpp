@@ -11,6 +11,7 @@
 #include "support/ProgramInfo.h"
 #include "support/Twips.h"
 #include "support/VexoDummyRoutines.h"
+#include "support/testing/ShownText.h"
 
 using namespace gantry;
 using namespace gantry::testing;
@@ -73,14 +74,8 @@ class WindowTest : public QObject {
     QVERIFY2(widget != nullptr, qPrintable(name));
     QCOMPARE(widget->geometry(), geometry);
     QVERIFY(widget->isVisible());
-    QString actual;
-    if (auto* label = qobject_cast<QLabel*>(widget)) actual = label->text();
-    if (auto* box = qobject_cast<QLineEdit*>(widget)) actual = box->text();
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) actual = button->text();
-    if (auto* frame = qobject_cast<QGroupBox*>(widget)) actual = frame->title();
-    if (auto* grid = qobject_cast<DataGrid*>(widget)) actual = grid->Caption();
-    if (auto* notes = qobject_cast<NotesBox*>(widget)) actual = notes->Text();
-    QCOMPARE(actual, text);
+    const auto* notes = qobject_cast<NotesBox*>(widget);
+    QCOMPARE(notes != nullptr ? notes->Text() : ShownText(widget), text);
   }
 
   void windowAtLoad() {
