@@ -88,10 +88,12 @@ std::size_t ReadNumericReference(std::string_view s, std::size_t pos, char32_t& 
 }
 
 bool NameIs(const char* n, std::string_view name) {
-  // Most names differ in their first character; that is settled without measuring the name.
-  if (name.empty()) return n[0] == '\0';
-  if (n[0] != name[0]) return false;
-  return std::strlen(n) == name.size() && std::memcmp(n, name.data(), name.size()) == 0;
+  // Compared as far as they agree, without measuring the name first; most differ in their first character.
+  for (const char c : name) {
+    if (*n == '\0' || *n != c) return false;
+    ++n;
+  }
+  return *n == '\0';
 }
 
 bool NameIs(const pugi::xml_node& node, std::string_view name) { return NameIs(node.name(), name); }
@@ -138,17 +140,6 @@ bool ParseStep(std::string_view text, Step& step) {
   return n >= 1;
 }
 
-pugi::xml_node NextElementSibling(pugi::xml_node n) {
-  for (n = n.next_sibling(); n && n.type() != pugi::node_element; n = n.next_sibling()) {
-  }
-  return n;
-}
-
-pugi::xml_node FirstElementChild(const pugi::xml_node& parent) {
-  pugi::xml_node n = parent.first_child();
-  return (!n || n.type() == pugi::node_element) ? n : NextElementSibling(n);
-}
-
 }  // namespace
 
 void DecodeXmlReferences(std::string_view raw, int codePage, std::string& out) {
@@ -157,12 +148,14 @@ void DecodeXmlReferences(std::string_view raw, int codePage, std::string& out) {
     std::size_t used = 0;
     std::string_view replacement;
     std::optional<std::string> encoded;
-    if (Known(raw, amp, "&lt;")) used = 4, replacement = "<";
-    else if (Known(raw, amp, "&gt;")) used = 4, replacement = ">";
-    else if (Known(raw, amp, "&amp;")) used = 5, replacement = "&";
-    else if (Known(raw, amp, "&apos;")) used = 6, replacement = "'";
-    else if (Known(raw, amp, "&quot;")) used = 6, replacement = "\"";
-    else if (Known(raw, amp, "&#")) {
+    // The character after "&" tells the candidates apart.
+    const char next = amp + 1 < raw.size() ? raw[amp + 1] : '\0';
+    if (next == 'l' && Known(raw, amp, "&lt;")) used = 4, replacement = "<";
+    else if (next == 'g' && Known(raw, amp, "&gt;")) used = 4, replacement = ">";
+    else if (next == 'a' && Known(raw, amp, "&amp;")) used = 5, replacement = "&";
+    else if (next == 'a' && Known(raw, amp, "&apos;")) used = 6, replacement = "'";
+    else if (next == 'q' && Known(raw, amp, "&quot;")) used = 6, replacement = "\"";
+    else if (next == '#') {
       char32_t cp = 0;
       used = ReadNumericReference(raw, amp, cp);
       if (used != 0) {
@@ -198,14 +191,19 @@ struct XmlReader::Impl {
   pugi::xml_node lastNode;
   std::vector<CachedStep> cache;
   std::vector<CachedStep> scratch;
-  // The element children of one parent with many of them, so that reads of its children by name do not walk
-  // the tree's sibling links again and again.
+  // The element children of the two parents with many of them read last, so that reads of their children by name
+  // do not walk the tree's sibling links again and again. Two, so that reads going back and forth between a
+  // parent and one of its children (the top element and a package) keep both.
   struct IndexedChild {
     const char* name;
     pugi::xml_node node;
   };
-  pugi::xml_node indexedParent;
-  std::vector<IndexedChild> indexedChildren;
+  struct ChildIndex {
+    pugi::xml_node parent;
+    std::vector<IndexedChild> children;
+  };
+  ChildIndex indexes[2];
+  std::size_t lastIndexUsed = 0;
   static constexpr std::uint64_t kIndexAfterChildren = 16;
 
   void IndexChildren(const pugi::xml_node& parent);
@@ -220,8 +218,10 @@ struct XmlReader::Impl {
     lastPath.clear();
     lastNode = pugi::xml_node();
     cache.clear();
-    indexedParent = pugi::xml_node();
-    indexedChildren.clear();
+    for (ChildIndex& index : indexes) {
+      index.parent = pugi::xml_node();
+      index.children.clear();
+    }
   }
   int Walk(std::string_view path, pugi::xml_node& found);
 };
@@ -294,22 +294,29 @@ int XmlReader::Impl::Walk(std::string_view path, pugi::xml_node& found) {
 }
 
 // Without memory for the index, reads go on walking the tree as before.
-void XmlReader::Impl::IndexChildren(const pugi::xml_node& parent) try {
-  indexedParent = pugi::xml_node();
-  indexedChildren.clear();
-  for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
-    if (child.type() == pugi::node_element) indexedChildren.push_back({child.name(), child});
+// The index used longer ago gives way.
+void XmlReader::Impl::IndexChildren(const pugi::xml_node& parent) {
+  lastIndexUsed = 1 - lastIndexUsed;
+  ChildIndex& index = indexes[lastIndexUsed];
+  index.parent = pugi::xml_node();
+  index.children.clear();
+  try {
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+      if (child.type() == pugi::node_element) index.children.push_back({child.name(), child});
+    }
+    index.parent = parent;
+  } catch (const std::bad_alloc&) {
+    index.children.clear();
   }
-  indexedParent = parent;
-} catch (const std::bad_alloc&) {
-  indexedChildren.clear();
 }
 
 // The step's element among the children of `parent`, or an empty node.
 pugi::xml_node XmlReader::Impl::FindChild(const pugi::xml_node& parent, const Step& step) {
   std::uint64_t seen = 0;
-  if (parent == indexedParent) {
-    for (const IndexedChild& child : indexedChildren) {
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (parent != indexes[i].parent) continue;
+    lastIndexUsed = i;
+    for (const IndexedChild& child : indexes[i].children) {
       if (!step.name.empty() && !NameIs(child.name, step.name)) continue;
       if (++seen == step.position) return child.node;
     }
@@ -392,7 +399,24 @@ int XmlReader::Parse(std::string_view text) try {
   return Fail(kXmlErrOutOfMemory, "Out of memory.");
 }
 
-// One top element, and no deeper than kXmlMaxDepth; walked without recursion.
+namespace {
+// Stops at the first element nested deeper than kXmlMaxDepth. The parser's own walk visits the nodes without a
+// library call per step; its depth counts the top element as 0.
+class DepthCheck final : public pugi::xml_tree_walker {
+ public:
+  bool for_each(pugi::xml_node& node) override {
+    if (static_cast<std::size_t>(depth()) < kXmlMaxDepth || node.type() != pugi::node_element) return true;
+    m_tooDeep = true;
+    return false;
+  }
+  [[nodiscard]] bool TooDeep() const { return m_tooDeep; }
+
+ private:
+  bool m_tooDeep = false;
+};
+}  // namespace
+
+// One top element, and no deeper than kXmlMaxDepth.
 int XmlReader::CheckTree() {
   int roots = 0;
   for (pugi::xml_node n = m_impl->doc.first_child(); n; n = n.next_sibling()) {
@@ -402,28 +426,13 @@ int XmlReader::CheckTree() {
     return Fail(kXmlErrMalformed, roots == 0 ? "XML parse error: no top element." :
                                                "XML parse error: more than one top element.");
   }
-  const pugi::xml_node root = m_impl->doc.document_element();
-  std::size_t depth = 1;
-  pugi::xml_node n = root;
-  for (;;) {
-    if (pugi::xml_node child = FirstElementChild(n)) {
-      n = child;
-      if (++depth > kXmlMaxDepth) {
-        return Fail(kXmlErrTooDeep,
-                    fmt::format("The XML document is nested too deeply (more than {} levels).", kXmlMaxDepth));
-      }
-      continue;
-    }
-    for (;;) {  // climb to the next element in document order
-      if (n == root) return kOk;
-      if (pugi::xml_node sibling = NextElementSibling(n)) {
-        n = sibling;
-        break;
-      }
-      n = n.parent();
-      --depth;
-    }
+  DepthCheck check;
+  (void)m_impl->doc.traverse(check);
+  if (check.TooDeep()) {
+    return Fail(kXmlErrTooDeep,
+                fmt::format("The XML document is nested too deeply (more than {} levels).", kXmlMaxDepth));
   }
+  return kOk;
 }
 
 int XmlReader::TestPath(std::string_view path) try {
@@ -509,6 +518,13 @@ XmlElement XmlReader::NextElementOfName(XmlElement element) const {
     if (n.type() == pugi::node_element && NameIs(n, name)) return XmlElement(n.internal_object());
   }
   return {};
+}
+
+bool XmlReader::RawTextOf(XmlElement element, std::string_view& raw) const {
+  const pugi::xml_node first = ToNode(element.m_node).first_child();
+  if (!first || first.type() != pugi::node_pcdata || first.next_sibling()) return false;
+  raw = TrimBlanks(first.value());
+  return true;
 }
 
 std::string_view XmlReader::TextOf(XmlElement element, std::string& scratch) const {

@@ -126,6 +126,23 @@ constexpr const char* kEdgeAnswer =
     "&amp;lt;/sup&amp;gt;B&amp;lt;sup&amp;gt;1&amp;lt;/sup&amp;gt;</MailService></Postage>"
     "</Package><Package ID=\"2\"><Zone>9</Zone></Package></RateV4Response>";
 
+TEST_F(RateV4AnswerTest, ServiceNamesRepeatedAcrossPackagesAndSplitNamesAreCleaned) {
+  DescribeMultiple(2);
+  const std::string repeated =
+      "<Postage><MailService>A&amp;lt;sup&amp;gt;&amp;#174;&amp;lt;/sup&amp;gt;</MailService></Postage>";
+  ASSERT_EQ(RequestInline("<RateV4Response><Package ID=\"0\">" + repeated +
+                          "<Postage><MailService><![CDATA[B&lt;sup&gt;x&lt;/sup&gt;]]></MailService></Postage>"
+                          "</Package><Package ID=\"1\"><Postage><MailService>A<!-- c -->Z</MailService></Postage>" +
+                          repeated + "</Package></RateV4Response>"),
+            0)
+      << rates.LastErrorText();
+  ASSERT_EQ(rates.PackageServiceLists().Count(), 2);
+  EXPECT_EQ(rates.ServiceListAt(0).Find(0)->ServiceTypeDescription, "A\xC2\xAE");
+  EXPECT_EQ(rates.ServiceListAt(0).Find(1)->ServiceTypeDescription, "Bx");
+  EXPECT_EQ(rates.ServiceListAt(1).Find(0)->ServiceTypeDescription, "AZ");
+  EXPECT_EQ(rates.ServiceListAt(1).Find(1)->ServiceTypeDescription, "A\xC2\xAE");
+}
+
 // Where the reader stands after an answer is read: on the last element read of the last service (or on the
 // package's last element read before the services), with the failed selection past the last service as its
 // error text, whatever way the services were read.

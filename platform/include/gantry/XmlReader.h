@@ -96,6 +96,9 @@ class XmlReader {
   // The element's text as ElementText gives it: a view of the document when nothing needs decoding, else of
   // `scratch`. Valid until the next parse or the next use of `scratch`.
   [[nodiscard]] std::string_view TextOf(XmlElement element, std::string& scratch) const;
+  // The element's one text as it stands in the document (blanks at its ends dropped, references undecoded) when
+  // the element holds just that text; false otherwise.
+  [[nodiscard]] bool RawTextOf(XmlElement element, std::string_view& raw) const;
   // The name and (decoded, in `scratch` when needed) value of attribute `index` (from 0); empty when out of range.
   [[nodiscard]] std::string_view AttributeNameOf(XmlElement element, int index) const;
   [[nodiscard]] std::string_view AttributeValueOf(XmlElement element, int index, std::string& scratch) const;

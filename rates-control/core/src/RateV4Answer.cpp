@@ -1,7 +1,9 @@
 #include "molvane/RateV4Answer.h"
 
+#include <functional>
 #include <new>
 #include <string>
+#include <unordered_map>
 
 #include "molvane/AnswerPaths.h"
 #include "molvane/RatesCodes.h"
@@ -38,11 +40,19 @@ std::int32_t MatchCode(std::string_view text, std::int32_t current, std::int32_t
   return lowest < 0 ? current : lowest;
 }
 
+// The cleaned service names of one answer by their text as it stands in the answer: the packages of an answer
+// mostly name the same services, so each name is decoded and cleaned once.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+using CleanedNames = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
+
 // Reads one package of the answer into the state; answer package k = i + 1 fills request package i.
 class PackageReader {
  public:
-  PackageReader(RatesComponent& rates, std::int32_t i)
-      : m_rates(rates), m_paths(rates.AnswerReader()), m_i(i),
+  PackageReader(RatesComponent& rates, std::int32_t i, CleanedNames& names)
+      : m_rates(rates), m_paths(rates.AnswerReader()), m_names(names), m_i(i),
         m_prefix("/RateV4Response/Package[" + std::to_string(i + 1) + "]") {
     m_paths.SetBase(m_prefix);
   }
@@ -121,7 +131,13 @@ class PackageReader {
       }
       lastRead = {};
       if (const XmlElement mailService = reader.ChildElement(postage, "MailService")) {
-        service.ServiceTypeDescription = CleanMailServiceText(reader.TextOf(mailService, scratch), m_rates.CodePage());
+        std::string_view raw;
+        if (reader.RawTextOf(mailService, raw)) {
+          service.ServiceTypeDescription = CleanedName(raw, mailService, scratch);
+        } else {
+          const std::string_view text = reader.TextOf(mailService, scratch);
+          service.ServiceTypeDescription = CleanMailServiceText(text, m_rates.CodePage());
+        }
         lastRead = "/MailService";
       }
       if (const XmlElement rate = reader.ChildElement(postage, "Rate")) {
@@ -142,8 +158,19 @@ class PackageReader {
     return m_rates.PackageServiceLists().Append(std::move(services)) == kReadOk ? kReadOk : OutOfMemory();
   }
 
+  // The cleaned text of a MailService element whose one text is `raw`.
+  const std::string& CleanedName(std::string_view raw, XmlElement mailService, std::string& scratch) {
+    auto found = m_names.find(raw);
+    if (found == m_names.end()) {
+      const std::string_view text = m_paths.Reader().TextOf(mailService, scratch);
+      found = m_names.emplace(raw, CleanMailServiceText(text, m_rates.CodePage())).first;
+    }
+    return found->second;
+  }
+
   RatesComponent& m_rates;
   AnswerPaths m_paths;
+  CleanedNames& m_names;
   std::int32_t m_i;
   std::string m_prefix;
 };
@@ -195,8 +222,9 @@ int ParseRateV4Response(RatesComponent& rates) try {
     return rates.FailWith(kErrOutOfMemory, "Out of memory.");
   }
   const std::int32_t count = rates.MultipleRates() ? rates.PackageCount() : 1;
+  CleanedNames names;
   for (std::int32_t i = 0; i < count; ++i) {
-    if (const int rc = PackageReader(rates, i).Read(); rc != kReadOk) return rc;
+    if (const int rc = PackageReader(rates, i, names).Read(); rc != kReadOk) return rc;
   }
   rates.SetServicePackageIndex(0);
   return kReadOk;

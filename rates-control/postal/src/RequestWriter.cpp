@@ -78,7 +78,7 @@ int UnescapeXmlText(std::string& target, std::string_view text, int codePage) {
     if (!flush(p)) return kWriterOutOfMemory;
     bool matched = false;
     for (const auto& [entity, ch] : kEntities) {
-      if (text.substr(p, entity.size()) == entity) {
+      if (p + 1 < text.size() && text[p + 1] == entity[1] && text.substr(p, entity.size()) == entity) {
         if (!TryAppend(target, std::string_view(&ch, 1))) return kWriterOutOfMemory;
         p += entity.size();
         matched = true;
