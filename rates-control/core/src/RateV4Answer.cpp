@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "molvane/AnswerPaths.h"
 #include "molvane/RatesCodes.h"
@@ -46,7 +47,16 @@ struct TextHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
 };
-using CleanedNames = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
+struct CleanedNames {
+  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> byText;
+  // The name met last at each service position, with its cleaned text: packages mostly list the same services
+  // in the same order, and comparing with that one costs less than hashing the text.
+  struct Seen {
+    std::string_view raw;
+    const std::string* cleaned;
+  };
+  std::vector<Seen> byPosition;
+};
 
 // Reads one package of the answer into the state; answer package k = i + 1 fills request package i.
 class PackageReader {
@@ -113,7 +123,10 @@ class PackageReader {
   // The services are read through element handles, which leave the reader where it stands; at the end it is put
   // where reading each service by its absolute paths would have left it.
   int ReadServices() {
-    ServiceList services;
+    RecordList<ServiceList>& lists = m_rates.PackageServiceLists();
+    ServiceList* list = m_i < lists.Count() ? lists.At(m_i) : lists.AppendNew();
+    if (list == nullptr) return OutOfMemory();
+    ServiceList& services = *list;
     XmlReader& reader = m_paths.Reader();
     std::string scratch;
     std::int32_t count = 0;
@@ -121,9 +134,9 @@ class PackageReader {
     const XmlElement package = reader.ElementAt(m_prefix);
     for (XmlElement postage = package ? reader.ChildElement(package, "Postage") : XmlElement(); postage;
          postage = reader.NextElementOfName(postage)) {
-      ++count;
-      ServiceRecord* added = services.AppendNew();
+      ServiceRecord* added = Reused(services, count);
       if (added == nullptr) return OutOfMemory();
+      ++count;
       ServiceRecord& service = *added;
       if (reader.AttributeNameOf(postage, 0) == "CLASSID") {
         service.ServiceClassId = TextToInt(reader.AttributeValueOf(postage, 0, scratch));
@@ -133,7 +146,7 @@ class PackageReader {
       if (const XmlElement mailService = reader.ChildElement(postage, "MailService")) {
         std::string_view raw;
         if (reader.RawTextOf(mailService, raw)) {
-          service.ServiceTypeDescription = CleanedName(raw, mailService, scratch);
+          service.ServiceTypeDescription = CleanedName(raw, mailService, count - 1, scratch);
         } else {
           const std::string_view text = reader.TextOf(mailService, scratch);
           service.ServiceTypeDescription = CleanMailServiceText(text, m_rates.CodePage());
@@ -155,16 +168,31 @@ class PackageReader {
     }
     // The selection past the last service fails, and leaves its error text, as the reading loop's end does.
     (void)reader.SelectPath(postagePath + std::to_string(count + 1) + "]");
-    return m_rates.PackageServiceLists().Append(std::move(services)) == kReadOk ? kReadOk : OutOfMemory();
+    return services.Resize(count) == kReadOk ? kReadOk : OutOfMemory();
+  }
+
+  // Service k of the list, the record the last answer left there when there is one: set back to its initial
+  // values, its texts keep their memory, so a reread answer does not allocate every record and text again.
+  static ServiceRecord* Reused(ServiceList& services, std::int32_t k) {
+    if (k >= services.Count()) return services.AppendNew();
+    ServiceRecord* record = services.At(k);
+    if (record != nullptr) *record = InitServiceRecord();
+    return record;
   }
 
   // The cleaned text of a MailService element whose one text is `raw`.
-  const std::string& CleanedName(std::string_view raw, XmlElement mailService, std::string& scratch) {
-    auto found = m_names.find(raw);
-    if (found == m_names.end()) {
+  // `position` is the service's index in its package.
+  const std::string& CleanedName(std::string_view raw, XmlElement mailService, std::int32_t position,
+                                 std::string& scratch) {
+    const auto k = static_cast<std::size_t>(position);
+    if (k < m_names.byPosition.size() && m_names.byPosition[k].raw == raw) return *m_names.byPosition[k].cleaned;
+    auto found = m_names.byText.find(raw);
+    if (found == m_names.byText.end()) {
       const std::string_view text = m_paths.Reader().TextOf(mailService, scratch);
-      found = m_names.emplace(raw, CleanMailServiceText(text, m_rates.CodePage())).first;
+      found = m_names.byText.emplace(raw, CleanMailServiceText(text, m_rates.CodePage())).first;
     }
+    if (k >= m_names.byPosition.size()) m_names.byPosition.resize(k + 1);
+    m_names.byPosition[k] = {raw, &found->second};
     return found->second;
   }
 
@@ -214,22 +242,34 @@ std::int32_t MatchPackageType(std::string_view containerText, std::int32_t curre
   return MatchCode(containerText, current, ptNone, kLastPackagingType, ContainerName);
 }
 
-int ParseRateV4Response(RatesComponent& rates) try {
-  rates.PackageServiceLists().Clear();
-  rates.RestrictionLists().Clear();
-  if (rates.ResetToOneEntry(rates.List(RatesList::PostalZone)) != kReadOk ||
-      rates.ResetToOneEntry(rates.List(RatesList::Restrictions)) != kReadOk) {
+// The service lists of the last answer stay while this one is read, package i's list filled in place; the
+// lists end as if built afresh: one per package read, none left over from the last answer.
+int ParseRateV4Response(RatesComponent& rates) {
+  RecordList<ServiceList>& lists = rates.PackageServiceLists();
+  std::int32_t done = 0;
+  try {
+    rates.RestrictionLists().Clear();
+    if (rates.ResetToOneEntry(rates.List(RatesList::PostalZone)) != kReadOk ||
+        rates.ResetToOneEntry(rates.List(RatesList::Restrictions)) != kReadOk) {
+      lists.Clear();
+      return rates.FailWith(kErrOutOfMemory, "Out of memory.");
+    }
+    const std::int32_t count = rates.MultipleRates() ? rates.PackageCount() : 1;
+    if (lists.Count() > count) (void)lists.Resize(count);
+    CleanedNames names;
+    for (; done < count; ++done) {
+      if (const int rc = PackageReader(rates, done, names).Read(); rc != kReadOk) {
+        (void)lists.Resize(done);
+        return rc;
+      }
+    }
+    if (lists.Resize(count) != kReadOk) return rates.FailWith(kErrOutOfMemory, "Out of memory.");
+    rates.SetServicePackageIndex(0);
+    return kReadOk;
+  } catch (const std::bad_alloc&) {
+    (void)lists.Resize(done);
     return rates.FailWith(kErrOutOfMemory, "Out of memory.");
   }
-  const std::int32_t count = rates.MultipleRates() ? rates.PackageCount() : 1;
-  CleanedNames names;
-  for (std::int32_t i = 0; i < count; ++i) {
-    if (const int rc = PackageReader(rates, i, names).Read(); rc != kReadOk) return rc;
-  }
-  rates.SetServicePackageIndex(0);
-  return kReadOk;
-} catch (const std::bad_alloc&) {
-  return rates.FailWith(kErrOutOfMemory, "Out of memory.");
 }
 
 }  // namespace gantry
