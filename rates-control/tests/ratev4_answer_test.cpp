@@ -258,6 +258,25 @@ TEST(RateV4AnswerMatchTest, CleansMailServiceTexts) {
   }
 }
 
+// A second answer reuses the first one's service records: nothing of the first may show through.
+TEST_F(RateV4AnswerTest, ShorterAnswerAfterAFullOneLeavesNothingOfIt) {
+  DescribeDomestic("11111", "22222-3333", "5 lbs 1 oz");
+  ASSERT_EQ(Request("ratev4-online-2day-fees.xml"), 0) << rates.LastErrorText();
+  ASSERT_EQ(rates.GetServiceCount(), 44);
+  ASSERT_EQ(RequestInline(kEdgeAnswer), 0) << rates.LastErrorText();
+  ASSERT_EQ(rates.PackageServiceLists().Count(), 1);
+  ASSERT_EQ(rates.GetServiceCount(), 4);
+  EXPECT_EQ(rates.ServiceAt(0).ServiceListNetCharge, "1.00");
+  EXPECT_EQ(rates.ServiceAt(0).ServiceTypeDescription, "Plain");
+  for (std::int32_t i = 1; i < 4; ++i) {
+    EXPECT_EQ(rates.ServiceAt(i).ServiceListNetCharge, "") << i;
+    EXPECT_EQ(rates.ServiceAt(i).CommercialRate, "0.00") << i;
+    EXPECT_EQ(rates.ServiceAt(i).ServiceClassId, 0) << i;
+    EXPECT_EQ(rates.ServiceAt(i).ServiceType, stUnspecified) << i;
+  }
+  EXPECT_EQ(rates.ServiceAt(3).ServiceTypeDescription, "1A<sup>2</sup>B1");
+}
+
 TEST_F(RateV4AnswerTest, PackageErrorAfterAGoodPackageLeavesThePackagesBefore) {
   // First a good answer for three packages, so that there are results to replace.
   DescribeMultiple(3);
