@@ -29,27 +29,31 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
-// True when one of the eight bytes of `word` is zero.
-bool HasZeroByte(std::uint64_t word) {
-  return ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0;
-}
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
-// One pass over the text: the byte offset of the first invalid UTF-8 sequence (`badUtf8`) and of the first zero
-// byte (`zero`), each npos when there is none.
+// The byte offset of the first invalid UTF-8 sequence (`badUtf8`) and of the first zero byte (`zero`), each npos
+// when there is none.
 void ScanUtf8(std::string_view text, std::size_t& badUtf8, std::size_t& zero) {
+  const void* firstZero = std::memchr(text.data(), '\0', text.size());
+  zero = firstZero == nullptr ? std::string_view::npos
+                              : static_cast<std::size_t>(static_cast<const char*>(firstZero) - text.data());
   badUtf8 = std::string_view::npos;
-  zero = std::string_view::npos;
-  for (std::size_t i = 0; i < text.size();) {
-    // Runs of ASCII without a zero byte are skipped eight bytes at a time.
-    std::uint64_t word = 0;
-    if (i + 8 <= text.size() && (std::memcpy(&word, text.data() + i, 8), (word & 0x8080808080808080ull) == 0) &&
-        (zero != std::string_view::npos || !HasZeroByte(word))) {
+  const std::size_t size = text.size();
+  for (std::size_t i = 0; i < size;) {
+    // Runs of ASCII are skipped 32 bytes at a time, then 8.
+    if (i + 32 <= size) {
+      std::uint64_t words[4];
+      std::memcpy(words, text.data() + i, sizeof words);
+      if (((words[0] | words[1] | words[2] | words[3]) & kHighBits) == 0) {
+        i += 32;
+        continue;
+      }
+    }
+    if (std::uint64_t word = 0; i + 8 <= size && (std::memcpy(&word, text.data() + i, 8), (word & kHighBits) == 0)) {
       i += 8;
       continue;
     }
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80) {
-      if (byte == 0 && zero == std::string_view::npos) zero = i;
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;
     }
@@ -86,17 +90,6 @@ std::size_t ReadNumericReference(std::string_view s, std::size_t pos, char32_t& 
   cp = value;
   return i + 1 - pos;
 }
-
-bool NameIs(const char* n, std::string_view name) {
-  // Compared as far as they agree, without measuring the name first; most differ in their first character.
-  for (const char c : name) {
-    if (*n == '\0' || *n != c) return false;
-    ++n;
-  }
-  return *n == '\0';
-}
-
-bool NameIs(const pugi::xml_node& node, std::string_view name) { return NameIs(node.name(), name); }
 
 // How many leading characters `a` and `b` share; compared eight at a time.
 std::size_t CommonPrefixLength(std::string_view a, std::string_view b) {
@@ -172,12 +165,101 @@ void DecodeXmlReferences(std::string_view raw, int codePage, std::string& out) {
   out.append(raw.substr(start));
 }
 
+// The document's elements in document order, indexed once after the parse: reads go from element to element
+// in the reader's own memory rather than through the parser's node calls.
+struct IndexedElement {
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  const char* name = nullptr;
+  std::uint32_t nameLength = 0;
+  std::uint32_t childNodes = 0;       // child nodes of any kind: elements and texts
+  std::uint32_t firstChild = kNone;   // the first child element
+  std::uint32_t nextSibling = kNone;  // the next element beside this one
+  // The first child node's text when that node is a text (not CDATA); measured when it is read, as most texts
+  // of an answer never are.
+  const char* text = nullptr;
+  pugi::xml_node_struct* node = nullptr;
+
+  [[nodiscard]] bool HasName(std::string_view wanted) const {
+    return nameLength == wanted.size() && std::memcmp(name, wanted.data(), wanted.size()) == 0;
+  }
+  // The element's one text as it stands in the document, blanks at its ends dropped, when the element holds
+  // just that.
+  [[nodiscard]] bool OneText(std::string_view& raw) const {
+    if (childNodes != 1 || text == nullptr) return false;
+    raw = TrimBlanks(text);
+    return true;
+  }
+};
+
+namespace {
+
+pugi::xml_node NodeOf(const IndexedElement& element) { return pugi::xml_node(element.node); }
+
+// Indexes the elements on the parser's own walk of the tree, which calls back once per node, and stops at the
+// first element nested deeper than kXmlMaxDepth. The walk's depth counts the top element as 0.
+class TreeIndexer final : public pugi::xml_tree_walker {
+ public:
+  explicit TreeIndexer(std::vector<IndexedElement>& elements) : m_elements(elements) {
+    std::fill(std::begin(m_lastChild), std::end(m_lastChild), IndexedElement::kNone);
+  }
+
+  bool for_each(pugi::xml_node& node) override {
+    const auto depth = static_cast<std::size_t>(this->depth());
+    const pugi::xml_node_type type = node.type();
+    if (type != pugi::node_element) {
+      if (depth > 0 && m_elements[m_open[depth - 1]].childNodes++ == 0 && type == pugi::node_pcdata) {
+        m_elements[m_open[depth - 1]].text = node.value();
+      }
+      return true;
+    }
+    if (depth >= kXmlMaxDepth) {
+      m_tooDeep = true;
+      return false;
+    }
+    const auto k = static_cast<std::uint32_t>(m_elements.size());
+    const char* name = node.name();
+    try {
+      m_elements.emplace_back();
+    } catch (const std::bad_alloc&) {
+      m_outOfMemory = true;
+      return false;
+    }
+    // Filled field by field: a whole record built aside and copied in costs a stall on every element.
+    IndexedElement& element = m_elements.back();
+    element.name = name;
+    element.nameLength = static_cast<std::uint32_t>(std::strlen(name));
+    element.node = node.internal_object();
+    if (depth > 0) {
+      ++m_elements[m_open[depth - 1]].childNodes;
+      if (m_lastChild[depth] == IndexedElement::kNone) m_elements[m_open[depth - 1]].firstChild = k;
+      else m_elements[m_lastChild[depth]].nextSibling = k;
+    }
+    m_lastChild[depth] = k;
+    m_lastChild[depth + 1] = IndexedElement::kNone;
+    m_open[depth] = k;
+    return true;
+  }
+
+  [[nodiscard]] bool TooDeep() const { return m_tooDeep; }
+  [[nodiscard]] bool OutOfMemory() const { return m_outOfMemory; }
+
+ private:
+  std::vector<IndexedElement>& m_elements;
+  std::uint32_t m_open[kXmlMaxDepth] = {};        // the element open at each depth
+  std::uint32_t m_lastChild[kXmlMaxDepth + 1];    // the last element met at each depth below the open ones
+  bool m_tooDeep = false;
+  bool m_outOfMemory = false;
+};
+
+}  // namespace
+
 struct XmlReader::Impl {
   static constexpr std::size_t kKeptBufferBytes = 2u * 1024u * 1024u;
   std::string buffer;  // the text the document was parsed in place from
   pugi::xml_document doc;
+  std::vector<IndexedElement> elements;  // the top element first
   bool hasDocument = false;
-  pugi::xml_node current;
+  const IndexedElement* current = nullptr;
   // The steps of the last successful walk, so that a path sharing its beginning, or asking for a later
   // position of the same name, does not walk from the root again.
   struct CachedStep {
@@ -185,55 +267,54 @@ struct XmlReader::Impl {
     std::size_t nameBegin;
     std::size_t nameLength;
     std::uint64_t position;
-    pugi::xml_node node;
+    const IndexedElement* element;
   };
   std::string lastPath;
-  pugi::xml_node lastNode;
+  const IndexedElement* lastElement = nullptr;
   std::vector<CachedStep> cache;
   std::vector<CachedStep> scratch;
-  // The element children of the two parents with many of them read last, so that reads of their children by name
-  // do not walk the tree's sibling links again and again. Two, so that reads going back and forth between a
-  // parent and one of its children (the top element and a package) keep both.
-  struct IndexedChild {
-    const char* name;
-    pugi::xml_node node;
-  };
-  struct ChildIndex {
-    pugi::xml_node parent;
-    std::vector<IndexedChild> children;
-  };
-  ChildIndex indexes[2];
-  std::size_t lastIndexUsed = 0;
-  static constexpr std::uint64_t kIndexAfterChildren = 16;
 
-  void IndexChildren(const pugi::xml_node& parent);
-  pugi::xml_node FindChild(const pugi::xml_node& parent, const Step& step);
+  [[nodiscard]] const IndexedElement* At(std::uint32_t k) const {
+    return k == IndexedElement::kNone ? nullptr : &elements[k];
+  }
+  [[nodiscard]] const IndexedElement* FirstChild(const IndexedElement& e) const { return At(e.firstChild); }
+  [[nodiscard]] const IndexedElement* Next(const IndexedElement& e) const { return At(e.nextSibling); }
+  // The `position`-th child element of `parent` named `name` (any name when empty), counting on from `from`
+  // (the first child when null) where `seen` of them were already passed; null when there is none.
+  [[nodiscard]] const IndexedElement* FindChild(const IndexedElement& parent, std::string_view name,
+                                                std::uint64_t position, const IndexedElement* from = nullptr,
+                                                std::uint64_t seen = 0) const {
+    for (const IndexedElement* child = from != nullptr ? from : FirstChild(parent); child != nullptr;
+         child = Next(*child)) {
+      if (!name.empty() && !child->HasName(name)) continue;
+      if (++seen == position) return child;
+    }
+    return nullptr;
+  }
 
   void Clear() {
     doc.reset();
-    // The parse buffer is kept for the next parse, unless it is unusually large.
+    // The parse buffer and the index are kept for the next parse, unless they are unusually large.
     if (buffer.capacity() > kKeptBufferBytes) std::string().swap(buffer);
+    if (elements.capacity() * sizeof(IndexedElement) > kKeptBufferBytes) std::vector<IndexedElement>().swap(elements);
+    elements.clear();
     hasDocument = false;
-    current = pugi::xml_node();
+    current = nullptr;
     lastPath.clear();
-    lastNode = pugi::xml_node();
+    lastElement = nullptr;
     cache.clear();
-    for (ChildIndex& index : indexes) {
-      index.parent = pugi::xml_node();
-      index.children.clear();
-    }
   }
-  int Walk(std::string_view path, pugi::xml_node& found);
+  int Walk(std::string_view path, const IndexedElement*& found);
 };
 
-int XmlReader::Impl::Walk(std::string_view path, pugi::xml_node& found) {
-  const pugi::xml_node root = doc.document_element();
+int XmlReader::Impl::Walk(std::string_view path, const IndexedElement*& found) {
+  const IndexedElement* root = &elements.front();
   if (path == "/") {
     found = root;
     return kOk;
   }
-  if (lastNode && path == lastPath) {
-    found = lastNode;
+  if (lastElement != nullptr && path == lastPath) {
+    found = lastElement;
     return kOk;
   }
   // Steps of the cached walk that end within the common beginning of both paths are reused.
@@ -246,7 +327,7 @@ int XmlReader::Impl::Walk(std::string_view path, pugi::xml_node& found) {
   }
   std::vector<CachedStep>& steps = scratch;
   steps.assign(cache.begin(), cache.begin() + static_cast<std::ptrdiff_t>(reused));
-  pugi::xml_node node = reused == 0 ? pugi::xml_node() : cache[reused - 1].node;
+  const IndexedElement* element = reused == 0 ? nullptr : cache[reused - 1].element;
   bool reusing = true;
   std::size_t begin = reused == 0 ? 1 : cache[reused - 1].end + 1;
   for (std::size_t i = reused; begin <= path.size(); ++i) {
@@ -255,83 +336,35 @@ int XmlReader::Impl::Walk(std::string_view path, pugi::xml_node& found) {
     Step step;
     if (!ParseStep(path.substr(begin, end - begin), step)) return kXmlErrInvalidPath;
     if (reusing && i < cache.size() && cache[i].end == end && end <= common) {
-      node = cache[i].node;
+      element = cache[i].element;
     } else if (i == 0) {
       reusing = false;
-      if (!step.name.empty() && !NameIs(root, step.name)) return kXmlErrTopMismatch;
+      if (!step.name.empty() && !root->HasName(step.name)) return kXmlErrTopMismatch;
       if (step.position != 1) return kXmlErrNoSuchChild;
-      node = root;
+      element = root;
     } else {
       // Continue from the cached sibling when this step asks for a later position of the same name.
-      pugi::xml_node child = node.first_child();
-      std::uint64_t seen = 0;
+      const IndexedElement* child = nullptr;
       if (reusing && i < cache.size() && cache[i].position < step.position &&
           std::string_view(lastPath).substr(cache[i].nameBegin, cache[i].nameLength) == step.name) {
-        child = cache[i].node.next_sibling();
-        seen = cache[i].position;
-      }
-      if (seen == 0) {
-        child = FindChild(node, step);
+        const IndexedElement* next = Next(*cache[i].element);
+        if (next != nullptr) child = FindChild(*element, step.name, step.position, next, cache[i].position);
       } else {
-        for (; child; child = child.next_sibling()) {
-          if (child.type() != pugi::node_element || (!step.name.empty() && !NameIs(child, step.name))) continue;
-          if (++seen == step.position) break;
-        }
+        child = FindChild(*element, step.name, step.position);
       }
       reusing = false;
-      if (!child) return kXmlErrNoSuchChild;
-      node = child;
+      if (child == nullptr) return kXmlErrNoSuchChild;
+      element = child;
     }
     steps.push_back({end, static_cast<std::size_t>(step.name.data() - path.data()), step.name.size(),
-                     step.position, node});
+                     step.position, element});
     begin = end + 1;
   }
   lastPath.assign(path);
-  lastNode = node;
+  lastElement = element;
   cache.swap(steps);
-  found = node;
+  found = element;
   return kOk;
-}
-
-// Without memory for the index, reads go on walking the tree as before.
-// The index used longer ago gives way.
-void XmlReader::Impl::IndexChildren(const pugi::xml_node& parent) {
-  lastIndexUsed = 1 - lastIndexUsed;
-  ChildIndex& index = indexes[lastIndexUsed];
-  index.parent = pugi::xml_node();
-  index.children.clear();
-  try {
-    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
-      if (child.type() == pugi::node_element) index.children.push_back({child.name(), child});
-    }
-    index.parent = parent;
-  } catch (const std::bad_alloc&) {
-    index.children.clear();
-  }
-}
-
-// The step's element among the children of `parent`, or an empty node.
-pugi::xml_node XmlReader::Impl::FindChild(const pugi::xml_node& parent, const Step& step) {
-  std::uint64_t seen = 0;
-  for (std::size_t i = 0; i < 2; ++i) {
-    if (parent != indexes[i].parent) continue;
-    lastIndexUsed = i;
-    for (const IndexedChild& child : indexes[i].children) {
-      if (!step.name.empty() && !NameIs(child.name, step.name)) continue;
-      if (++seen == step.position) return child.node;
-    }
-    return {};
-  }
-  std::uint64_t visited = 0;
-  pugi::xml_node child = parent.first_child();
-  for (; child; child = child.next_sibling()) {
-    ++visited;
-    if (child.type() != pugi::node_element || (!step.name.empty() && !NameIs(child, step.name))) continue;
-    if (++seen == step.position) break;
-  }
-  // A parent whose children took long to walk is indexed for the reads that follow.
-  if (visited > kIndexAfterChildren) IndexChildren(parent);
-  return child;
 }
 
 XmlReader::XmlReader(int codePage) : m_impl(std::make_unique<Impl>()), m_codePage(codePage) {}
@@ -392,31 +425,14 @@ int XmlReader::Parse(std::string_view text) try {
     return kOk;
   }
   m_impl->hasDocument = true;
-  m_impl->current = m_impl->doc.document_element();
+  m_impl->current = &m_impl->elements.front();
   return kOk;
 } catch (const std::bad_alloc&) {
   m_impl->Clear();
   return Fail(kXmlErrOutOfMemory, "Out of memory.");
 }
 
-namespace {
-// Stops at the first element nested deeper than kXmlMaxDepth. The parser's own walk visits the nodes without a
-// library call per step; its depth counts the top element as 0.
-class DepthCheck final : public pugi::xml_tree_walker {
- public:
-  bool for_each(pugi::xml_node& node) override {
-    if (static_cast<std::size_t>(depth()) < kXmlMaxDepth || node.type() != pugi::node_element) return true;
-    m_tooDeep = true;
-    return false;
-  }
-  [[nodiscard]] bool TooDeep() const { return m_tooDeep; }
-
- private:
-  bool m_tooDeep = false;
-};
-}  // namespace
-
-// One top element, and no deeper than kXmlMaxDepth.
+// One top element, and no deeper than kXmlMaxDepth; the elements are indexed on the way.
 int XmlReader::CheckTree() {
   int roots = 0;
   for (pugi::xml_node n = m_impl->doc.first_child(); n; n = n.next_sibling()) {
@@ -426,9 +442,10 @@ int XmlReader::CheckTree() {
     return Fail(kXmlErrMalformed, roots == 0 ? "XML parse error: no top element." :
                                                "XML parse error: more than one top element.");
   }
-  DepthCheck check;
-  (void)m_impl->doc.traverse(check);
-  if (check.TooDeep()) {
+  TreeIndexer indexer(m_impl->elements);
+  (void)m_impl->doc.traverse(indexer);
+  if (indexer.OutOfMemory()) return Fail(kXmlErrOutOfMemory, "Out of memory.");
+  if (indexer.TooDeep()) {
     return Fail(kXmlErrTooDeep,
                 fmt::format("The XML document is nested too deeply (more than {} levels).", kXmlMaxDepth));
   }
@@ -438,7 +455,7 @@ int XmlReader::CheckTree() {
 int XmlReader::TestPath(std::string_view path) try {
   if (!m_impl->hasDocument) return kXmlErrNoDom;
   if (path.empty() || path.front() != '/') return kXmlErrInvalidPath;
-  pugi::xml_node found;
+  const IndexedElement* found = nullptr;
   return m_impl->Walk(path, found);
 } catch (const std::bad_alloc&) {
   return kXmlErrOutOfMemory;
@@ -447,11 +464,11 @@ int XmlReader::TestPath(std::string_view path) try {
 int XmlReader::SelectPath(std::string_view path) try {
   if (!m_impl->hasDocument) return Fail(kXmlErrNoDom, "DOM tree unavailable (set BuildDOM to TRUE and reparse).");
   if (path.empty() || path.front() != '/') return Fail(kXmlErrInvalidPath, "Invalid XPath.");
-  pugi::xml_node found;
+  const IndexedElement* found = nullptr;
   switch (m_impl->Walk(path, found)) {
     case kOk: break;
     case kXmlErrTopMismatch: return Fail(kXmlErrTopMismatch, "Top element does not match start of path.");
-    case kXmlErrNoSuchChild: return Fail(kXmlErrNoSuchChild, "No such child.");
+    case kXmlErrNoSuchChild: return Fail(kXmlErrNoSuchChild, kXmlNoSuchChildText);
     default: return Fail(kXmlErrInvalidPath, "Invalid XPath.");
   }
   m_currentPath.assign(path);
@@ -461,14 +478,21 @@ int XmlReader::SelectPath(std::string_view path) try {
   return Fail(kXmlErrOutOfMemory, "Out of memory.");
 }
 
-std::string XmlReader::ElementName() const { return m_impl->current ? m_impl->current.name() : ""; }
+std::string XmlReader::ElementName() const {
+  const IndexedElement* current = m_impl->current;
+  return current != nullptr ? std::string(current->name, current->nameLength) : std::string();
+}
 
 namespace {
-pugi::xml_node ToNode(void* node) { return pugi::xml_node(static_cast<pugi::xml_node_struct*>(node)); }
+const IndexedElement& Indexed(void* node) { return *static_cast<const IndexedElement*>(node); }
 
 // An element's texts, decoded, appended to `out`; CDATA sections are taken as they stand.
-void AppendElementText(const pugi::xml_node& element, int codePage, std::string& out) {
-  for (pugi::xml_node n = element.first_child(); n; n = n.next_sibling()) {
+void AppendElementText(const IndexedElement& element, int codePage, std::string& out) {
+  if (std::string_view raw; element.OneText(raw)) {
+    DecodeXmlReferences(raw, codePage, out);
+    return;
+  }
+  for (pugi::xml_node n = NodeOf(element).first_child(); n; n = n.next_sibling()) {
     if (n.type() == pugi::node_pcdata) {
       DecodeXmlReferences(TrimBlanks(n.value()), codePage, out);
     } else if (n.type() == pugi::node_cdata) {
@@ -480,76 +504,80 @@ void AppendElementText(const pugi::xml_node& element, int codePage, std::string&
 
 std::string XmlReader::ElementText() const {
   std::string text;
-  const pugi::xml_node first = m_impl->current.first_child();
-  if (first && first.type() == pugi::node_pcdata && !first.next_sibling()) {
-    // The usual element: one text. Decoding hardly ever lengthens it, so one allocation mostly holds the result.
-    const std::string_view raw = TrimBlanks(first.value());
-    text.reserve(raw.size());
-    DecodeXmlReferences(raw, m_codePage, text);
-    return text;
-  }
-  AppendElementText(m_impl->current, m_codePage, text);
+  if (m_impl->current == nullptr) return text;
+  // The usual element holds one text; decoding hardly ever lengthens it, so one allocation mostly holds the result.
+  if (std::string_view raw; m_impl->current->OneText(raw)) text.reserve(raw.size());
+  AppendElementText(*m_impl->current, m_codePage, text);
   return text;
 }
 
 XmlElement XmlReader::ElementAt(std::string_view path) try {
   if (!m_impl->hasDocument || path.empty() || path.front() != '/') return {};
-  pugi::xml_node found;
+  const IndexedElement* found = nullptr;
   if (m_impl->Walk(path, found) != kOk) return {};
-  return XmlElement(found.internal_object());
+  return XmlElement(const_cast<IndexedElement*>(found));
 } catch (const std::bad_alloc&) {
   return {};
 }
 
 XmlElement XmlReader::ChildElement(XmlElement parent, std::string_view name, std::uint64_t position) const {
-  std::uint64_t seen = 0;
-  for (pugi::xml_node n = ToNode(parent.m_node).first_child(); n; n = n.next_sibling()) {
-    if (n.type() != pugi::node_element || (!name.empty() && !NameIs(n, name))) continue;
-    if (++seen == position) return XmlElement(n.internal_object());
-  }
-  return {};
+  if (!parent) return {};
+  const IndexedElement* child = m_impl->FindChild(Indexed(parent.m_node), name, position);
+  return XmlElement(const_cast<IndexedElement*>(child));
 }
 
 XmlElement XmlReader::NextElementOfName(XmlElement element) const {
-  const pugi::xml_node node = ToNode(element.m_node);
-  if (!node) return {};
-  const std::string_view name = node.name();
-  for (pugi::xml_node n = node.next_sibling(); n; n = n.next_sibling()) {
-    if (n.type() == pugi::node_element && NameIs(n, name)) return XmlElement(n.internal_object());
+  if (!element) return {};
+  const IndexedElement& from = Indexed(element.m_node);
+  const std::string_view name(from.name, from.nameLength);
+  for (const IndexedElement* e = m_impl->Next(from); e != nullptr; e = m_impl->Next(*e)) {
+    if (e->HasName(name)) return XmlElement(const_cast<IndexedElement*>(e));
   }
   return {};
 }
 
+XmlElement XmlReader::NextElement(XmlElement element) const {
+  if (!element) return {};
+  return XmlElement(const_cast<IndexedElement*>(m_impl->Next(Indexed(element.m_node))));
+}
+
+std::string_view XmlReader::NameOf(XmlElement element) const {
+  if (!element) return {};
+  const IndexedElement& indexed = Indexed(element.m_node);
+  return {indexed.name, indexed.nameLength};
+}
+
+void XmlReader::SelectElement(XmlElement element, std::string_view path) {
+  if (!element) return;
+  m_currentPath.assign(path);
+  m_impl->current = &Indexed(element.m_node);
+}
+
 bool XmlReader::RawTextOf(XmlElement element, std::string_view& raw) const {
-  const pugi::xml_node first = ToNode(element.m_node).first_child();
-  if (!first || first.type() != pugi::node_pcdata || first.next_sibling()) return false;
-  raw = TrimBlanks(first.value());
-  return true;
+  return element && Indexed(element.m_node).OneText(raw);
 }
 
 std::string_view XmlReader::TextOf(XmlElement element, std::string& scratch) const {
-  const pugi::xml_node node = ToNode(element.m_node);
-  const pugi::xml_node first = node.first_child();
-  if (first && first.type() == pugi::node_pcdata && !first.next_sibling()) {
-    // The usual element: one text, mostly without a reference, then read where it stands.
-    const std::string_view raw = TrimBlanks(first.value());
-    if (raw.find('&') == std::string_view::npos) return raw;
-  }
+  if (!element) return {};
+  const IndexedElement& indexed = Indexed(element.m_node);
+  // The usual element: one text, mostly without a reference, then read where it stands.
+  if (std::string_view raw; indexed.OneText(raw) && std::memchr(raw.data(), '&', raw.size()) == nullptr) return raw;
   scratch.clear();
-  AppendElementText(node, m_codePage, scratch);
+  AppendElementText(indexed, m_codePage, scratch);
   return scratch;
 }
 
 int XmlReader::AttributeCount() const {
+  if (m_impl->current == nullptr) return 0;
   int count = 0;
-  for (pugi::xml_attribute a = m_impl->current.first_attribute(); a; a = a.next_attribute()) ++count;
+  for (pugi::xml_attribute a = NodeOf(*m_impl->current).first_attribute(); a; a = a.next_attribute()) ++count;
   return count;
 }
 
 namespace {
-pugi::xml_attribute AttributeAt(const pugi::xml_node& node, int index) {
-  if (index < 0) return {};
-  pugi::xml_attribute a = node.first_attribute();
+pugi::xml_attribute AttributeAt(const IndexedElement* element, int index) {
+  if (element == nullptr || index < 0) return {};
+  pugi::xml_attribute a = NodeOf(*element).first_attribute();
   for (int i = 0; a && i < index; ++i) a = a.next_attribute();
   return a;
 }
@@ -568,20 +596,21 @@ std::string XmlReader::AttributeValue(int index) const {
 }
 
 int XmlReader::ChildElementCount() const {
+  if (m_impl->current == nullptr) return 0;
   int count = 0;
-  for (pugi::xml_node n = m_impl->current.first_child(); n; n = n.next_sibling()) {
-    if (n.type() == pugi::node_element) ++count;
-  }
+  for (const IndexedElement* e = m_impl->FirstChild(*m_impl->current); e != nullptr; e = m_impl->Next(*e)) ++count;
   return count;
 }
 
 std::string_view XmlReader::AttributeNameOf(XmlElement element, int index) const {
-  const pugi::xml_attribute a = AttributeAt(ToNode(element.m_node), index);
+  const pugi::xml_attribute a =
+      AttributeAt(element ? &Indexed(element.m_node) : nullptr, index);
   return a ? a.name() : "";
 }
 
 std::string_view XmlReader::AttributeValueOf(XmlElement element, int index, std::string& scratch) const {
-  const pugi::xml_attribute a = AttributeAt(ToNode(element.m_node), index);
+  const pugi::xml_attribute a =
+      AttributeAt(element ? &Indexed(element.m_node) : nullptr, index);
   if (!a) return {};
   const std::string_view raw = a.value();
   if (raw.find('&') == std::string_view::npos) return raw;

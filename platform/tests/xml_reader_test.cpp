@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "gantry/XmlReader.h"
 
@@ -262,9 +264,21 @@ TEST(XmlReader, HandleReadsFindWhatPathsFindAndMoveNothing) {
   EXPECT_EQ(reader.AttributeValueOf(first, 1, scratch), "2");
   EXPECT_EQ(reader.AttributeNameOf(first, 2), "");
   EXPECT_EQ(reader.AttributeNameOf(second, 0), "");
+  std::vector<std::string_view> names;
+  for (XmlElement e = reader.ChildElement(second, {}); e; e = reader.NextElement(e)) names.push_back(reader.NameOf(e));
+  EXPECT_EQ(names, (std::vector<std::string_view>{"m", "q", "m"}));
+  EXPECT_EQ(reader.NameOf(reader.NextElement(third)), "");
   EXPECT_EQ(reader.CurrentPath(), "/r/x");
   EXPECT_EQ(reader.ElementName(), "x");
   EXPECT_EQ(reader.ErrorText(), "No such child.");
+
+  // An element made current by its handle reads as the same element selected by its path.
+  reader.SelectElement(reader.ChildElement(second, "m", 2), "/r/p[2]/m[2]");
+  EXPECT_EQ(reader.CurrentPath(), "/r/p[2]/m[2]");
+  EXPECT_EQ(reader.ElementText(), "three");
+  ASSERT_EQ(reader.SelectPath("/r/p[2]"), 0);
+  ASSERT_EQ(reader.SelectPath(reader.CurrentPath() + "/m[2]"), 0);
+  EXPECT_EQ(reader.ElementText(), "three");
 }
 
 TEST(XmlReader, AttributesByIndex) {

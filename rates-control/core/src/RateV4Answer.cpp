@@ -130,7 +130,8 @@ class PackageReader {
     XmlReader& reader = m_paths.Reader();
     std::string scratch;
     std::int32_t count = 0;
-    std::string_view lastRead;  // the last element read of the last service, empty for the service itself
+    XmlElement lastPostage;
+    ServiceElements last;
     const XmlElement package = reader.ElementAt(m_prefix);
     for (XmlElement postage = package ? reader.ChildElement(package, "Postage") : XmlElement(); postage;
          postage = reader.NextElementOfName(postage)) {
@@ -142,33 +143,57 @@ class PackageReader {
         service.ServiceClassId = TextToInt(reader.AttributeValueOf(postage, 0, scratch));
         service.ServiceType = ServiceTypeFromClassId(service.ServiceClassId);
       }
-      lastRead = {};
-      if (const XmlElement mailService = reader.ChildElement(postage, "MailService")) {
+      const ServiceElements found = FindServiceElements(reader, postage);
+      if (found.mailService) {
         std::string_view raw;
-        if (reader.RawTextOf(mailService, raw)) {
-          service.ServiceTypeDescription = CleanedName(raw, mailService, count - 1, scratch);
+        if (reader.RawTextOf(found.mailService, raw)) {
+          service.ServiceTypeDescription = CleanedName(raw, found.mailService, count - 1, scratch);
         } else {
-          const std::string_view text = reader.TextOf(mailService, scratch);
+          const std::string_view text = reader.TextOf(found.mailService, scratch);
           service.ServiceTypeDescription = CleanMailServiceText(text, m_rates.CodePage());
         }
-        lastRead = "/MailService";
       }
-      if (const XmlElement rate = reader.ChildElement(postage, "Rate")) {
-        service.ServiceListNetCharge.assign(reader.TextOf(rate, scratch));
-        lastRead = "/Rate";
-      }
-      const XmlElement commercial = reader.ChildElement(postage, "CommercialRate");
-      const std::string_view commercialText = commercial ? reader.TextOf(commercial, scratch) : std::string_view();
+      if (found.rate) service.ServiceListNetCharge.assign(reader.TextOf(found.rate, scratch));
+      const std::string_view commercialText =
+          found.commercialRate ? reader.TextOf(found.commercialRate, scratch) : std::string_view();
       service.CommercialRate.assign(commercialText.empty() ? std::string_view("0.00") : commercialText);
-      if (commercial) lastRead = "/CommercialRate";
+      lastPostage = postage;
+      last = found;
     }
-    const std::string postagePath = m_prefix + "/Postage[";
     if (count > 0) {
-      (void)reader.SelectPath(postagePath + std::to_string(count) + "]" + std::string(lastRead));
+      // The last element the service reads selected: its CommercialRate, else its Rate, else its MailService,
+      // else the service itself.
+      std::string path = m_prefix + "/Postage[" + std::to_string(count) + "]";
+      XmlElement lastRead = lastPostage;
+      if (last.commercialRate) lastRead = last.commercialRate, path += "/CommercialRate";
+      else if (last.rate) lastRead = last.rate, path += "/Rate";
+      else if (last.mailService) lastRead = last.mailService, path += "/MailService";
+      reader.SelectElement(lastRead, path);
     }
     // The selection past the last service fails, and leaves its error text, as the reading loop's end does.
-    (void)reader.SelectPath(postagePath + std::to_string(count + 1) + "]");
+    reader.SetErrorText(kXmlNoSuchChildText);
     return services.Resize(count) == kReadOk ? kReadOk : OutOfMemory();
+  }
+
+  // The first element of each name a service reads, found in one pass over the service's children.
+  struct ServiceElements {
+    XmlElement mailService;
+    XmlElement rate;
+    XmlElement commercialRate;
+  };
+  static ServiceElements FindServiceElements(const XmlReader& reader, XmlElement postage) {
+    ServiceElements found;
+    for (XmlElement child = reader.ChildElement(postage, {}); child; child = reader.NextElement(child)) {
+      const std::string_view name = reader.NameOf(child);
+      if (name == "MailService") {
+        if (!found.mailService) found.mailService = child;
+      } else if (name == "Rate") {
+        if (!found.rate) found.rate = child;
+      } else if (name == "CommercialRate") {
+        if (!found.commercialRate) found.commercialRate = child;
+      }
+    }
+    return found;
   }
 
   // Service k of the list, the record the last answer left there when there is one: set back to its initial
@@ -176,7 +201,7 @@ class PackageReader {
   static ServiceRecord* Reused(ServiceList& services, std::int32_t k) {
     if (k >= services.Count()) return services.AppendNew();
     ServiceRecord* record = services.At(k);
-    if (record != nullptr) *record = InitServiceRecord();
+    if (record != nullptr) ClearServiceRecord(*record);
     return record;
   }
 

@@ -54,6 +54,23 @@ struct ServiceRecord {
 // A new service record: every text empty, every number 0.
 [[nodiscard]] inline ServiceRecord InitServiceRecord() { return ServiceRecord{}; }
 
+// `record` set back to a new record's values; its texts keep their memory, so a record filled again does not
+// allocate them again.
+inline void ClearServiceRecord(ServiceRecord& record) {
+  for (std::string* text : {&record.ServiceTypeDescription, &record.ServiceListNetCharge, &record.CommercialRate,
+                            &record.ServiceCommitments, &record.ServiceIndemnityCoverage,
+                            &record.ServiceInsuranceComment, &record.ServiceInsuranceCost,
+                            &record.ServiceMaxDimensions, &record.ServiceMaxWeight, &record.ServicePackagingType}) {
+    text->clear();
+  }
+  record.ServiceClassId = 0;
+  record.ServiceType = 0;
+  record.AddOnList.Clear();
+}
+// A field added to the record must be cleared above as well.
+static_assert(sizeof(ServiceRecord) == 10 * sizeof(std::string) + 2 * sizeof(std::int32_t) +
+                                           sizeof(RecordList<AddOnRecord>));
+
 using ServiceList = RecordList<ServiceRecord>;
 
 // A ZIP code exactly as passed, split into its five-digit and four-digit parts, and a country.
