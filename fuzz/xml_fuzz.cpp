@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gantry/XmlReader.h"
 #include "postal/AnswerReads.h"
@@ -44,6 +45,27 @@ void ExerciseReader(gantry::XmlReader& reader, std::string_view path) {
   }
 }
 
+// Every element through handles, depth first, each text checked against the same element's text when current.
+void ExerciseHandles(gantry::XmlReader& reader) {
+  std::string scratch;
+  std::vector<gantry::XmlElement> pending = {reader.ElementAt("/")};
+  for (int visited = 0; !pending.empty() && visited < 4096; ++visited) {
+    const gantry::XmlElement element = pending.back();
+    pending.pop_back();
+    if (!element) continue;
+    const std::string text(reader.TextOf(element, scratch));
+    std::string_view raw;
+    (void)reader.RawTextOf(element, raw);
+    (void)reader.AttributeValueOf(element, 0, scratch);
+    (void)reader.NextElementOfName(element);
+    reader.SelectElement(element, "/");
+    if (text != reader.ElementText() || reader.NameOf(element) != reader.ElementName()) __builtin_trap();
+    for (gantry::XmlElement child = reader.ChildElement(element, {}); child; child = reader.NextElement(child)) {
+      pending.push_back(child);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -61,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (reader.Parse(document) == 0) {
     ExerciseReader(reader, path);
     ExerciseReader(reader, "/");
+    ExerciseHandles(reader);
   }
   return 0;
 }

@@ -273,6 +273,21 @@ struct XmlReader::Impl {
   const IndexedElement* lastElement = nullptr;
   std::vector<CachedStep> cache;
   std::vector<CachedStep> scratch;
+  // The child elements of the two parents with many of them walked last, side by side: reads by path of one
+  // parent's children (a package's values before its many services) scan a short array rather than hop through
+  // the document. Two, so that reads going back and forth between a parent and one of its children keep both.
+  struct IndexedChild {
+    const char* name;
+    std::uint32_t nameLength;
+    const IndexedElement* element;
+  };
+  struct ChildIndex {
+    const IndexedElement* parent = nullptr;
+    std::vector<IndexedChild> children;
+  };
+  ChildIndex indexes[2];
+  std::size_t lastIndexUsed = 0;
+  static constexpr std::uint64_t kIndexAfterChildren = 16;
 
   [[nodiscard]] const IndexedElement* At(std::uint32_t k) const {
     return k == IndexedElement::kNone ? nullptr : &elements[k];
@@ -292,6 +307,9 @@ struct XmlReader::Impl {
     return nullptr;
   }
 
+  const IndexedElement* FindChildOnWalk(const IndexedElement& parent, const Step& step);
+  void IndexChildren(const IndexedElement& parent);
+
   void Clear() {
     doc.reset();
     // The parse buffer and the index are kept for the next parse, unless they are unusually large.
@@ -303,9 +321,57 @@ struct XmlReader::Impl {
     lastPath.clear();
     lastElement = nullptr;
     cache.clear();
+    for (ChildIndex& index : indexes) {
+      index.parent = nullptr;
+      index.children.clear();
+    }
   }
   int Walk(std::string_view path, const IndexedElement*& found);
 };
+
+// The step's element among the children of `parent`, or null.
+const IndexedElement* XmlReader::Impl::FindChildOnWalk(const IndexedElement& parent, const Step& step) {
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (&parent != indexes[i].parent) continue;
+    lastIndexUsed = i;
+    std::uint64_t seen = 0;
+    for (const IndexedChild& child : indexes[i].children) {
+      if (!step.name.empty() && (child.nameLength != step.name.size() ||
+                                 std::memcmp(child.name, step.name.data(), step.name.size()) != 0)) {
+        continue;
+      }
+      if (++seen == step.position) return child.element;
+    }
+    return nullptr;
+  }
+  std::uint64_t visited = 0;
+  std::uint64_t seen = 0;
+  const IndexedElement* child = FirstChild(parent);
+  for (; child != nullptr; child = Next(*child)) {
+    ++visited;
+    if (!step.name.empty() && !child->HasName(step.name)) continue;
+    if (++seen == step.position) break;
+  }
+  // A parent whose children took long to walk is indexed for the reads that follow.
+  if (visited > kIndexAfterChildren) IndexChildren(parent);
+  return child;
+}
+
+// Without memory for the index, reads go on walking the document as before. The index used longer ago gives way.
+void XmlReader::Impl::IndexChildren(const IndexedElement& parent) {
+  lastIndexUsed = 1 - lastIndexUsed;
+  ChildIndex& index = indexes[lastIndexUsed];
+  index.parent = nullptr;
+  index.children.clear();
+  try {
+    for (const IndexedElement* child = FirstChild(parent); child != nullptr; child = Next(*child)) {
+      index.children.push_back({child->name, child->nameLength, child});
+    }
+    index.parent = &parent;
+  } catch (const std::bad_alloc&) {
+    index.children.clear();
+  }
+}
 
 int XmlReader::Impl::Walk(std::string_view path, const IndexedElement*& found) {
   const IndexedElement* root = &elements.front();
@@ -350,7 +416,7 @@ int XmlReader::Impl::Walk(std::string_view path, const IndexedElement*& found) {
         const IndexedElement* next = Next(*cache[i].element);
         if (next != nullptr) child = FindChild(*element, step.name, step.position, next, cache[i].position);
       } else {
-        child = FindChild(*element, step.name, step.position);
+        child = FindChildOnWalk(*element, step);
       }
       reusing = false;
       if (child == nullptr) return kXmlErrNoSuchChild;
