@@ -165,6 +165,11 @@ void DecodeXmlReferences(std::string_view raw, int codePage, std::string& out) {
   out.append(raw.substr(start));
 }
 
+namespace {
+bool NameEquals(const char* name, std::uint32_t length, std::string_view wanted) {
+  return length == wanted.size() && std::memcmp(name, wanted.data(), wanted.size()) == 0;
+}
+
 // The document's elements in document order, indexed once after the parse: reads go from element to element
 // in the reader's own memory rather than through the parser's node calls.
 struct IndexedElement {
@@ -179,9 +184,7 @@ struct IndexedElement {
   const char* text = nullptr;
   pugi::xml_node_struct* node = nullptr;
 
-  [[nodiscard]] bool HasName(std::string_view wanted) const {
-    return nameLength == wanted.size() && std::memcmp(name, wanted.data(), wanted.size()) == 0;
-  }
+  [[nodiscard]] bool HasName(std::string_view wanted) const { return NameEquals(name, nameLength, wanted); }
   // The element's one text as it stands in the document, blanks at its ends dropped, when the element holds
   // just that.
   [[nodiscard]] bool OneText(std::string_view& raw) const {
@@ -190,8 +193,6 @@ struct IndexedElement {
     return true;
   }
 };
-
-namespace {
 
 pugi::xml_node NodeOf(const IndexedElement& element) { return pugi::xml_node(element.node); }
 
@@ -336,10 +337,7 @@ const IndexedElement* XmlReader::Impl::FindChildOnWalk(const IndexedElement& par
     lastIndexUsed = i;
     std::uint64_t seen = 0;
     for (const IndexedChild& child : indexes[i].children) {
-      if (!step.name.empty() && (child.nameLength != step.name.size() ||
-                                 std::memcmp(child.name, step.name.data(), step.name.size()) != 0)) {
-        continue;
-      }
+      if (!step.name.empty() && !NameEquals(child.name, child.nameLength, step.name)) continue;
       if (++seen == step.position) return child.element;
     }
     return nullptr;

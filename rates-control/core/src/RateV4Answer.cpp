@@ -120,6 +120,27 @@ class PackageReader {
     return m_rates.RestrictionLists().Append(std::move(items)) == kReadOk ? kReadOk : OutOfMemory();
   }
 
+  // The first element of each name a service reads, found in one pass over the service's children.
+  struct ServiceElements {
+    XmlElement mailService;
+    XmlElement rate;
+    XmlElement commercialRate;
+  };
+  static ServiceElements FindServiceElements(const XmlReader& reader, XmlElement postage) {
+    ServiceElements found;
+    for (XmlElement child = reader.ChildElement(postage, {}); child; child = reader.NextElement(child)) {
+      const std::string_view name = reader.NameOf(child);
+      if (name == "MailService") {
+        if (!found.mailService) found.mailService = child;
+      } else if (name == "Rate") {
+        if (!found.rate) found.rate = child;
+      } else if (name == "CommercialRate") {
+        if (!found.commercialRate) found.commercialRate = child;
+      }
+    }
+    return found;
+  }
+
   // The services are read through element handles, which leave the reader where it stands; at the end it is put
   // where reading each service by its absolute paths would have left it.
   int ReadServices() {
@@ -165,35 +186,21 @@ class PackageReader {
       // else the service itself.
       std::string path = m_prefix + "/Postage[" + std::to_string(count) + "]";
       XmlElement lastRead = lastPostage;
-      if (last.commercialRate) lastRead = last.commercialRate, path += "/CommercialRate";
-      else if (last.rate) lastRead = last.rate, path += "/Rate";
-      else if (last.mailService) lastRead = last.mailService, path += "/MailService";
+      if (last.commercialRate) {
+        lastRead = last.commercialRate;
+        path += "/CommercialRate";
+      } else if (last.rate) {
+        lastRead = last.rate;
+        path += "/Rate";
+      } else if (last.mailService) {
+        lastRead = last.mailService;
+        path += "/MailService";
+      }
       reader.SelectElement(lastRead, path);
     }
     // The selection past the last service fails, and leaves its error text, as the reading loop's end does.
     reader.SetErrorText(kXmlNoSuchChildText);
     return services.Resize(count) == kReadOk ? kReadOk : OutOfMemory();
-  }
-
-  // The first element of each name a service reads, found in one pass over the service's children.
-  struct ServiceElements {
-    XmlElement mailService;
-    XmlElement rate;
-    XmlElement commercialRate;
-  };
-  static ServiceElements FindServiceElements(const XmlReader& reader, XmlElement postage) {
-    ServiceElements found;
-    for (XmlElement child = reader.ChildElement(postage, {}); child; child = reader.NextElement(child)) {
-      const std::string_view name = reader.NameOf(child);
-      if (name == "MailService") {
-        if (!found.mailService) found.mailService = child;
-      } else if (name == "Rate") {
-        if (!found.rate) found.rate = child;
-      } else if (name == "CommercialRate") {
-        if (!found.commercialRate) found.commercialRate = child;
-      }
-    }
-    return found;
   }
 
   // Service k of the list, the record the last answer left there when there is one: set back to its initial
