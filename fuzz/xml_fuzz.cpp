@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "gantry/XmlReader.h"
@@ -45,12 +46,13 @@ void ExerciseReader(gantry::XmlReader& reader, std::string_view path) {
   }
 }
 
-// Every element through handles, depth first, each text checked against the same element's text when current.
+// Every element through handles, depth first, each text and name checked against the same element selected by
+// its path.
 void ExerciseHandles(gantry::XmlReader& reader) {
   std::string scratch;
-  std::vector<gantry::XmlElement> pending = {reader.ElementAt("/")};
+  std::vector<std::pair<gantry::XmlElement, std::string>> pending = {{reader.ElementAt("/"), "/[1]"}};
   for (int visited = 0; !pending.empty() && visited < 4096; ++visited) {
-    const gantry::XmlElement element = pending.back();
+    const auto [element, path] = pending.back();
     pending.pop_back();
     if (!element) continue;
     const std::string text(reader.TextOf(element, scratch));
@@ -58,10 +60,12 @@ void ExerciseHandles(gantry::XmlReader& reader) {
     (void)reader.RawTextOf(element, raw);
     (void)reader.AttributeValueOf(element, 0, scratch);
     (void)reader.NextElementOfName(element);
-    reader.SelectElement(element, "/");
-    if (text != reader.ElementText() || reader.NameOf(element) != reader.ElementName()) __builtin_trap();
+    const bool same = reader.SelectPath(path) == 0 && text == reader.ElementText() &&
+                      reader.NameOf(element) == reader.ElementName();
+    if (!same) __builtin_trap();
+    int k = 0;
     for (gantry::XmlElement child = reader.ChildElement(element, {}); child; child = reader.NextElement(child)) {
-      pending.push_back(child);
+      pending.emplace_back(child, path + "/[" + std::to_string(++k) + "]");
     }
   }
 }

@@ -532,7 +532,7 @@ int XmlReader::SelectPath(std::string_view path) try {
   switch (m_impl->Walk(path, found)) {
     case kOk: break;
     case kXmlErrTopMismatch: return Fail(kXmlErrTopMismatch, "Top element does not match start of path.");
-    case kXmlErrNoSuchChild: return Fail(kXmlErrNoSuchChild, kXmlNoSuchChildText);
+    case kXmlErrNoSuchChild: return Fail(kXmlErrNoSuchChild, "No such child.");
     default: return Fail(kXmlErrInvalidPath, "Invalid XPath.");
   }
   m_currentPath.assign(path);
@@ -609,12 +609,6 @@ std::string_view XmlReader::NameOf(XmlElement element) const {
   if (!element) return {};
   const IndexedElement& indexed = Indexed(element.m_node);
   return {indexed.name, indexed.nameLength};
-}
-
-void XmlReader::SelectElement(XmlElement element, std::string_view path) {
-  if (!element) return;
-  m_currentPath.assign(path);
-  m_impl->current = &Indexed(element.m_node);
 }
 
 bool XmlReader::RawTextOf(XmlElement element, std::string_view& raw) const {

@@ -271,14 +271,6 @@ TEST(XmlReader, HandleReadsFindWhatPathsFindAndMoveNothing) {
   EXPECT_EQ(reader.CurrentPath(), "/r/x");
   EXPECT_EQ(reader.ElementName(), "x");
   EXPECT_EQ(reader.ErrorText(), "No such child.");
-
-  // An element made current by its handle reads as the same element selected by its path.
-  reader.SelectElement(reader.ChildElement(second, "m", 2), "/r/p[2]/m[2]");
-  EXPECT_EQ(reader.CurrentPath(), "/r/p[2]/m[2]");
-  EXPECT_EQ(reader.ElementText(), "three");
-  ASSERT_EQ(reader.SelectPath("/r/p[2]"), 0);
-  ASSERT_EQ(reader.SelectPath(reader.CurrentPath() + "/m[2]"), 0);
-  EXPECT_EQ(reader.ElementText(), "three");
 }
 
 TEST(XmlReader, AttributesByIndex) {

@@ -30,7 +30,6 @@ inline constexpr int kXmlErrInvalidPath = 207;   // "Invalid XPath."
 inline constexpr int kXmlErrNoSuchChild = 208;   // "No such child."
 inline constexpr int kXmlErrTopMismatch = 209;   // "Top element does not match start of path."
 inline constexpr int kXmlErrNoDom = 210;         // "DOM tree unavailable (set BuildDOM to TRUE and reparse)."
-inline constexpr std::string_view kXmlNoSuchChildText = "No such child.";
 
 inline constexpr std::size_t kXmlMaxDocumentBytes = 16u * 1024u * 1024u;
 inline constexpr std::size_t kXmlMaxDepth = 256;
@@ -98,10 +97,6 @@ class XmlReader {
   [[nodiscard]] XmlElement NextElement(XmlElement element) const;
   // The element's qualified name; empty for an empty handle.
   [[nodiscard]] std::string_view NameOf(XmlElement element) const;
-  // Makes `element` current with `path` as the current path, as SelectPath(path) would when `path` is the
-  // element's path, without walking it: for readers that went through handles and must leave the reader where
-  // their reads by path would have.
-  void SelectElement(XmlElement element, std::string_view path);
   // The element's text as ElementText gives it: a view of the document when nothing needs decoding, else of
   // `scratch`. Valid until the next parse or the next use of `scratch`.
   [[nodiscard]] std::string_view TextOf(XmlElement element, std::string& scratch) const;

@@ -151,7 +151,6 @@ class PackageReader {
     XmlReader& reader = m_paths.Reader();
     std::string scratch;
     std::int32_t count = 0;
-    XmlElement lastPostage;
     ServiceElements last;
     const XmlElement package = reader.ElementAt(m_prefix);
     for (XmlElement postage = package ? reader.ChildElement(package, "Postage") : XmlElement(); postage;
@@ -178,28 +177,20 @@ class PackageReader {
       const std::string_view commercialText =
           found.commercialRate ? reader.TextOf(found.commercialRate, scratch) : std::string_view();
       service.CommercialRate.assign(commercialText.empty() ? std::string_view("0.00") : commercialText);
-      lastPostage = postage;
       last = found;
     }
+    const std::string postagePath = m_prefix + "/Postage[";
     if (count > 0) {
       // The last element the service reads selected: its CommercialRate, else its Rate, else its MailService,
       // else the service itself.
-      std::string path = m_prefix + "/Postage[" + std::to_string(count) + "]";
-      XmlElement lastRead = lastPostage;
-      if (last.commercialRate) {
-        lastRead = last.commercialRate;
-        path += "/CommercialRate";
-      } else if (last.rate) {
-        lastRead = last.rate;
-        path += "/Rate";
-      } else if (last.mailService) {
-        lastRead = last.mailService;
-        path += "/MailService";
-      }
-      reader.SelectElement(lastRead, path);
+      std::string_view lastRead;
+      if (last.commercialRate) lastRead = "/CommercialRate";
+      else if (last.rate) lastRead = "/Rate";
+      else if (last.mailService) lastRead = "/MailService";
+      (void)reader.SelectPath(postagePath + std::to_string(count) + "]" + std::string(lastRead));
     }
     // The selection past the last service fails, and leaves its error text, as the reading loop's end does.
-    reader.SetErrorText(kXmlNoSuchChildText);
+    (void)reader.SelectPath(postagePath + std::to_string(count + 1) + "]");
     return services.Resize(count) == kReadOk ? kReadOk : OutOfMemory();
   }
 
