@@ -1,22 +1,30 @@
 // One full Ferrolin calculation with shipping times, through the real frmRates window (offscreen) and the real
 // rates control registered in a temporary store, against the local HTTPS fake on loopback: the domestic RateV4
 // for 90210 -> 10017 at 2 lbs, then a RateV4 and a delivery-time request per mail class of the answer.
+// The calculation in a new window is set against its floor, measured in the same run: the same requests posted
+// through the postal request path alone on a new connection, with the same answers (no window, no recordset).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "gantry/CodePage.h"
 #include "helpers/MolvaneSandbox.h"
 #include "helpers/WindowHarness.h"
+#include "postal/PostalBase.h"
 #include "support/ProgramInfo.h"
 
 namespace {
 
 using gantry::testing::MolvaneSandbox;
 using gantry::testing::WindowHarness;
+using Clock = std::chrono::steady_clock;
 
 // The requests of one run: the domestic RateV4, then RateV4 and one delivery-time request for each of the five
 // classes (Express, Priority, Parcel Post, Media, Library) of the retail answer.
@@ -46,23 +54,34 @@ void AnswerEveryRequest(gantry::testsupport::FakeWebTools& fake) {
   fake.AnswerFixture("StandardB", "standardb.xml");
 }
 
-// The process's one QApplication, offscreen unless the caller chose a platform.
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "ferrolin_calculation_bench";
-  static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> app;
-  if (app) return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  app = std::make_unique<QApplication>(argc, argv);
-  gantry::ProgramInfo::Init(QStringLiteral("Ferrolin"));
-  gantry::RatesWindowBase::InstallEventPump();
-}
-
+// A new window whose settings hold the From ZIP code of the calculation, as the run before it left them.
 std::unique_ptr<WindowHarness> NewWindow(const MolvaneSandbox& sandbox) {
-  auto h = std::make_unique<WindowHarness>(sandbox.CreateControl());
+  const QString fromZip = QStringLiteral("90210");
+  auto h = std::make_unique<WindowHarness>(sandbox.CreateControl(), &fromZip);
   if (!sandbox.WriteSettings()) return nullptr;
   return h;
+}
+
+// The API and XML fields of each request a calculation posted, in order.
+using PostedRequests = std::vector<std::pair<std::string, std::string>>;
+
+PostedRequests Posted(const gantry::testsupport::FakeWebTools& fake) {
+  PostedRequests posted;
+  for (const auto& request : fake.Requests()) posted.emplace_back(request.Field("API"), request.Field("XML"));
+  return posted;
+}
+
+// The floor of one calculation: its requests posted through the postal request path of a new component (so over a
+// new connection), each answer read into the component's answer reader. Empty when every request succeeded.
+std::string PostAlone(const gantry::testsupport::FakeWebTools& fake, const PostedRequests& requests) {
+  gantry::PostalBase postal;
+  (void)postal.ResetComponent();
+  postal.SetCodePage(gantry::kCodePageUtf8);
+  postal.Credentials().USPSServer = fake.ServerUrl();
+  for (const auto& [api, xml] : requests) {
+    if (postal.PostWebToolsRequest(xml, api) != 0) return api + ": " + postal.LastErrorText();
+  }
+  return {};
 }
 
 void Calculate(const WindowHarness& h) {
@@ -96,7 +115,6 @@ void ReportCounts(benchmark::State& state, const gantry::testsupport::FakeWebToo
 
 // Calculations repeated in one window: the control keeps its connection to the service between runs.
 void BM_FerrolinCalculationSameWindow(benchmark::State& state) {
-  EnsureApplication();
   MolvaneSandbox sandbox;
   if (!SetUp(state, sandbox)) return;
   AnswerEveryRequest(sandbox.fake);
@@ -115,29 +133,87 @@ void BM_FerrolinCalculationSameWindow(benchmark::State& state) {
 BENCHMARK(BM_FerrolinCalculationSameWindow)->Unit(benchmark::kMillisecond);
 
 // The first calculation of a newly opened window: a new control, so the run also makes its TLS connection.
-// Opening the window is not timed; each run must use one connection for all its requests.
+// Opening the window is not timed; each run must use one connection for all its requests. Between two runs, untimed,
+// the floor posts the run's requests alone; "vs_floor" is the calculation's time over the floor's.
 void BM_FerrolinCalculationNewWindow(benchmark::State& state) {
-  EnsureApplication();
   MolvaneSandbox sandbox;
   if (!SetUp(state, sandbox)) return;
   AnswerEveryRequest(sandbox.fake);
+  PostedRequests requests;
+  Clock::duration calculation{};
+  Clock::duration floor{};
   for (auto _ : state) {
     state.PauseTiming();
     auto h = NewWindow(sandbox);
     if (!h) return state.SkipWithError("cannot write the Web Tools settings");
     sandbox.fake.ClearRecords();
     state.ResumeTiming();
+    const Clock::time_point start = Clock::now();
     Calculate(*h);
+    calculation += Clock::now() - start;
     state.PauseTiming();
     if (const std::string problem = CheckRun(*h); !problem.empty()) return state.SkipWithError(problem.c_str());
     if (sandbox.fake.RequestCount() != kRequestsPerRun) return state.SkipWithError("unexpected request count");
     if (sandbox.fake.ConnectionCount() != 1) return state.SkipWithError("a run used more than one connection");
+    if (requests.empty()) requests = Posted(sandbox.fake);
     h.reset();
+    sandbox.fake.ClearRecords();
+    const Clock::time_point floorStart = Clock::now();
+    if (const std::string problem = PostAlone(sandbox.fake, requests); !problem.empty()) {
+      return state.SkipWithError(problem.c_str());
+    }
+    floor += Clock::now() - floorStart;
+    if (sandbox.fake.ConnectionCount() != 1) return state.SkipWithError("the floor used more than one connection");
     state.ResumeTiming();
   }
   state.counters["requests_per_run"] = static_cast<double>(kRequestsPerRun);
   state.counters["connections_per_run"] = 1;
+  if (state.iterations() > 0 && floor.count() > 0) {
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["floor_ms"] = std::chrono::duration<double, std::milli>(floor).count() / runs;
+    state.counters["vs_floor"] = std::chrono::duration<double>(calculation) / std::chrono::duration<double>(floor);
+  }
 }
 BENCHMARK(BM_FerrolinCalculationNewWindow)->Unit(benchmark::kMillisecond);
 
+// The floor alone: one calculation's requests, captured once, posted through the postal request path on a new
+// connection per run.
+void BM_CalculationRequestsAlone(benchmark::State& state) {
+  MolvaneSandbox sandbox;
+  if (!SetUp(state, sandbox)) return;
+  AnswerEveryRequest(sandbox.fake);
+  PostedRequests requests;
+  {
+    auto h = NewWindow(sandbox);
+    if (!h) return state.SkipWithError("cannot write the Web Tools settings");
+    Calculate(*h);
+    if (const std::string problem = CheckRun(*h); !problem.empty()) return state.SkipWithError(problem.c_str());
+    requests = Posted(sandbox.fake);
+  }
+  if (requests.size() != kRequestsPerRun) return state.SkipWithError("unexpected request count");
+  for (auto _ : state) {
+    if (const std::string problem = PostAlone(sandbox.fake, requests); !problem.empty()) {
+      return state.SkipWithError(problem.c_str());
+    }
+  }
+  state.counters["requests_per_run"] = static_cast<double>(requests.size());
+}
+BENCHMARK(BM_CalculationRequestsAlone)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+// The process's one QApplication (offscreen unless the caller chose a platform) lives in main, so it is gone before
+// the exit handlers destroy Qt's own globals.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  {
+    QApplication app(argc, argv);
+    gantry::ProgramInfo::Init(QStringLiteral("Ferrolin"));
+    gantry::RatesWindowBase::InstallEventPump();
+    benchmark::RunSpecifiedBenchmarks();
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -4,6 +4,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
+
+#include <sys/stat.h>
 
 #include "helpers/FakeRatesControl.h"
 #include "helpers/WindowHarness.h"
@@ -41,6 +44,13 @@ struct Harness : WindowHarness {
 };
 
 QString Exe() { return ProgramInfo::ExecutableName(); }
+
+// The per-user settings file's inode and modification time: a write replaces the file, so both change.
+std::pair<ino_t, long long> FileIdentity(const QString& path) {
+  struct stat info {};
+  if (::stat(path.toLocal8Bit().constData(), &info) != 0) return {0, 0};
+  return {info.st_ino, static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
+}
 
 const QString kPriority = QStringLiteral("Priority Mail&lt;sup&gt;&#174;&lt;/sup&gt;");
 const QString kExpress = QStringLiteral("Express Mail&lt;sup&gt;&#174;&lt;/sup&gt;");
@@ -358,6 +368,25 @@ class CalculateTest : public QObject {
     h.Control().services = {{QStringLiteral("Media Mail"), 75, QStringLiteral("4.00"), QString()}};
     h.Calculate(QStringLiteral(" 10022 "), QStringLiteral("20008"), QStringLiteral("1"), QStringLiteral("0"));
     QCOMPARE(GetUserSetting(QStringLiteral("FromZIP")), QStringLiteral(" 10022 "));
+    QVERIFY(h.sinks.eventLog.Entries().empty());
+  }
+
+  // A run whose From ZIP code is the one stored leaves the store as it is: it is not written (and synced) again.
+  void fromZipAlreadyStoredIsNotWrittenAgain() {
+    Harness h;
+    h.Transit(false);
+    h.Control().services = {{QStringLiteral("Media Mail"), 75, QStringLiteral("4.00"), QString()}};
+    QVERIFY(SaveUserSetting(QStringLiteral("FromZIP"), QStringLiteral(" 10022 ")));
+    const QString file = QSettings(ProgramInfo::CompanyName(), ProgramInfo::ProductName()).fileName();
+    const auto before = FileIdentity(file);
+    QVERIFY(before.first != 0);
+    h.Calculate(QStringLiteral(" 10022 "), QStringLiteral("20008"), QStringLiteral("1"), QStringLiteral("0"));
+    QCOMPARE(h.Grid()->RowCount(), 1);
+    QVERIFY(FileIdentity(file) == before);
+    QCOMPARE(GetUserSetting(QStringLiteral("FromZIP")), QStringLiteral(" 10022 "));
+    h.Calculate(QStringLiteral("10022"), QStringLiteral("20008"), QStringLiteral("1"), QStringLiteral("0"));
+    QVERIFY(FileIdentity(file) != before);
+    QCOMPARE(GetUserSetting(QStringLiteral("FromZIP")), QStringLiteral("10022"));
     QVERIFY(h.sinks.eventLog.Entries().empty());
   }
 

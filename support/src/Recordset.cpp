@@ -122,8 +122,11 @@ int Recordset::Open() {
   m_rows.clear();
   m_order.clear();
   m_filter = {};
+  m_filterFields.clear();
   m_pos = 0;
   m_visible = 0;
+  m_live = 0;
+  m_firstVisibleFrom = 0;
   m_open = true;
   return Ok();
 }
@@ -134,17 +137,22 @@ int Recordset::Close() {
   m_rows.clear();
   m_order.clear();
   m_filter = {};
+  m_filterFields.clear();
   m_pos = -1;
   m_visible = 0;
+  m_live = 0;
+  m_firstVisibleFrom = 0;
   return Ok();
 }
 
 int Recordset::AddNew() {
   if (const int rc = RequireOpen(); rc != 0) return rc;
-  m_rows.push_back({std::vector<QVariant>(m_fields.size()), false});
+  m_rows.push_back({std::vector<QVariant>(m_fields.size()), false, true});
   m_order.push_back(m_rows.size() - 1);
   m_pos = static_cast<std::ptrdiff_t>(m_order.size()) - 1;
-  RecountVisible();
+  // A new row is visible whatever the filter: it was added after the filter was set.
+  ++m_live;
+  ++m_visible;
   return Ok();
 }
 
@@ -187,7 +195,11 @@ int Recordset::SetValue(const QString& field, const QVariant& value) {
   if (index < 0) return m_errorNumber;
   QVariant stored;
   if (const int rc = Convert(m_fields[static_cast<std::size_t>(index)], value, stored); rc != 0) return rc;
-  m_rows[m_order[static_cast<std::size_t>(m_pos)]].values[static_cast<std::size_t>(index)] = stored;
+  const std::size_t row = m_order[static_cast<std::size_t>(m_pos)];
+  m_rows[row].values[static_cast<std::size_t>(index)] = stored;
+  if (row < m_filterBase && !m_filter.terms.empty() &&
+      std::find(m_filterFields.begin(), m_filterFields.end(), static_cast<std::size_t>(index)) != m_filterFields.end())
+    Rematch(row);
   return Ok();
 }
 
@@ -220,19 +232,42 @@ int Recordset::Delete(int affect) {
   if (affect != kAffectCurrent)
     return Fail(kRsErrInvalidArgument, QStringLiteral("Only the current row can be deleted (option 1)."));
   if (const int rc = RequireCurrent(); rc != 0) return rc;
-  m_rows[m_order[static_cast<std::size_t>(m_pos)]].deleted = true;
-  RecountVisible();
+  const std::size_t row = m_order[static_cast<std::size_t>(m_pos)];
+  if (Visible(row)) --m_visible;
+  m_rows[row].deleted = true;
+  --m_live;
   return Ok();
+}
+
+bool Recordset::MatchesFilter(const Row& row) const {
+  for (std::size_t term = 0; term < m_filter.terms.size(); ++term)
+    if (m_filter.terms[term].Matches(ValueText(row.values[m_filterFields[term]]))) return true;
+  return false;
 }
 
 bool Recordset::Visible(std::size_t row) const {
   const Row& r = m_rows[row];
-  if (r.deleted) return false;
-  if (m_filter.terms.empty() || row >= m_filterBase) return true;
-  return std::any_of(m_filter.terms.begin(), m_filter.terms.end(), [&](const LikeTerm& term) {
-    const int index = FieldIndex(term.field);
-    return index >= 0 && term.Matches(ValueText(r.values[static_cast<std::size_t>(index)]));
-  });
+  return !r.deleted && (m_filter.terms.empty() || row >= m_filterBase || r.matches);
+}
+
+// A changed value of a filtered field can show or hide its row; the count and the first visible place follow.
+void Recordset::Rematch(std::size_t row) {
+  const bool wasVisible = Visible(row);
+  m_rows[row].matches = MatchesFilter(m_rows[row]);
+  const bool visible = Visible(row);
+  if (visible == wasVisible) return;
+  m_visible += visible ? 1 : -1;
+  if (visible) m_firstVisibleFrom = std::min(m_firstVisibleFrom, static_cast<std::size_t>(m_pos));
+}
+
+void Recordset::ApplyFilter() {
+  m_visible = 0;
+  for (std::size_t row = 0; row < m_rows.size(); ++row) {
+    Row& r = m_rows[row];
+    r.matches = m_filter.terms.empty() || MatchesFilter(r);
+    if (Visible(row)) ++m_visible;
+  }
+  m_firstVisibleFrom = 0;
 }
 
 std::ptrdiff_t Recordset::NextVisible(std::ptrdiff_t from) const {
@@ -241,16 +276,16 @@ std::ptrdiff_t Recordset::NextVisible(std::ptrdiff_t from) const {
   return pos;
 }
 
-void Recordset::RecountVisible() {
-  m_visible = 0;
-  for (std::size_t row = 0; row < m_rows.size(); ++row)
-    if (Visible(row)) ++m_visible;
+std::ptrdiff_t Recordset::FirstVisible() {
+  const std::ptrdiff_t pos = NextVisible(static_cast<std::ptrdiff_t>(m_firstVisibleFrom));
+  m_firstVisibleFrom = static_cast<std::size_t>(pos);
+  return pos;
 }
 
 int Recordset::MoveFirst() {
   if (const int rc = RequireOpen(); rc != 0) return rc;
   if (Injected(Op::MoveFirst)) return Fail(kRsErrInvalidArgument, QStringLiteral("Injected failure of MoveFirst."));
-  m_pos = NextVisible(0);
+  m_pos = FirstVisible();
   return Ok();
 }
 
@@ -273,12 +308,18 @@ int Recordset::RecordCount() const { return m_open ? m_visible : -1; }
 int Recordset::SetFilter(const RecordFilter& filter) {
   if (const int rc = RequireOpen(); rc != 0) return rc;
   if (Injected(Op::SetFilter)) return Fail(kRsErrInvalidArgument, QStringLiteral("Injected failure of SetFilter."));
-  for (const LikeTerm& term : filter.terms)
-    if (FieldOrFail(term.field) < 0) return m_errorNumber;
+  std::vector<std::size_t> fields;
+  fields.reserve(filter.terms.size());
+  for (const LikeTerm& term : filter.terms) {
+    const int index = FieldOrFail(term.field);
+    if (index < 0) return m_errorNumber;
+    fields.push_back(static_cast<std::size_t>(index));
+  }
   m_filter = filter;
+  m_filterFields = std::move(fields);
   m_filterBase = m_rows.size();
-  RecountVisible();
-  m_pos = NextVisible(0);
+  ApplyFilter();
+  m_pos = FirstVisible();
   return Ok();
 }
 
@@ -295,8 +336,10 @@ int Recordset::ClearFilter() {
   if (const int rc = RequireOpen(); rc != 0) return rc;
   if (Injected(Op::ClearFilter)) return Fail(kRsErrInvalidArgument, QStringLiteral("Injected failure of ClearFilter."));
   m_filter = {};
-  RecountVisible();
-  m_pos = NextVisible(0);
+  m_filterFields.clear();
+  m_visible = m_live;
+  m_firstVisibleFrom = 0;
+  m_pos = FirstVisible();
   return Ok();
 }
 
@@ -320,7 +363,8 @@ int Recordset::SetSort(const QString& text) {
       return descending ? c > 0 : c < 0;
     });
   }
-  m_pos = NextVisible(0);
+  m_firstVisibleFrom = 0;
+  m_pos = FirstVisible();
   return Ok();
 }
 

@@ -180,6 +180,109 @@ TEST(Recordset, DeletingTheLastVisibleRowLeavesBothEnds) {
   EXPECT_EQ(Column(*rs, "Class"), (QStringList{"Keep", "Keep too"}));
 }
 
+// Deleting under a filter, each time moving to the first row again as the hold/holiday removal does: the count of
+// visible rows, both ends and the first row follow every delete; a row added while the filter is set stays in view;
+// clearing the filter shows every row that was not deleted, the first of them current.
+TEST(Recordset, DeletesUnderAFilterKeepTheCountAndTheFirstRow) {
+  RecordsetPtr rs = RatesWith({"a Drop", "Keep", "b Drop", "Keep too", "c Drop"});
+  ASSERT_EQ(rs->SetFilter(QStringLiteral("Class like '*drop*'")), 0);
+  const QStringList matches = {"a Drop", "b Drop", "c Drop"};
+  for (int i = 0; i < matches.size(); ++i) {
+    EXPECT_EQ(rs->RecordCount(), matches.size() - i) << i;
+    EXPECT_EQ(rs->Text("Class"), matches[i]) << i;
+    ASSERT_EQ(rs->Delete(), 0) << i;
+    ASSERT_EQ(rs->Update(), 0) << i;
+    const bool none = i == matches.size() - 1;
+    EXPECT_EQ(rs->RecordCount(), matches.size() - i - 1) << i;
+    EXPECT_EQ(rs->Bof(), none) << i;
+    EXPECT_EQ(rs->Eof(), none) << i;
+    EXPECT_TRUE(rs->Text("Class").isEmpty()) << i << ": the deleted row is no current row";
+    ASSERT_EQ(rs->MoveFirst(), 0) << i;
+  }
+  EXPECT_TRUE(rs->Bof() && rs->Eof());
+  EXPECT_EQ(rs->Delete(), kRsErrNoCurrentRow);
+  ASSERT_EQ(rs->AddNew(), 0);
+  ASSERT_EQ(rs->SetValue("Class", QStringLiteral("Added")), 0);
+  EXPECT_EQ(rs->RecordCount(), 1) << "a row added under the filter is in view";
+  ASSERT_EQ(rs->MoveFirst(), 0);
+  EXPECT_EQ(rs->Text("Class"), QStringLiteral("Added"));
+  ASSERT_EQ(rs->ClearFilter(), 0);
+  EXPECT_EQ(rs->RecordCount(), 3);
+  EXPECT_EQ(rs->Text("Class"), QStringLiteral("Keep"));
+  EXPECT_EQ(Column(*rs, "Class"), (QStringList{"Keep", "Keep too", "Added"}));
+  ASSERT_EQ(rs->SetFilter(QStringLiteral("Class like 'Keep*'")), 0);
+  EXPECT_EQ(rs->RecordCount(), 2) << "deleted rows stay out of a new filter";
+  ASSERT_EQ(rs->Close(), 0);
+  EXPECT_EQ(rs->RecordCount(), -1);
+  ASSERT_EQ(rs->Open(), 0);
+  EXPECT_EQ(rs->RecordCount(), 0);
+}
+
+// Deleting rows in cursor order under a filter, the visible rows that are left, their count and the first row.
+TEST(Recordset, DeletesInAnyOrderUnderAFilterLeaveTheOthersInView) {
+  const QStringList rows = {"x1", "y1", "x2", "x3", "y2", "x4"};
+  struct Case {
+    const char* name;
+    QString sort;
+    int deleteAt;  // the visible row (from 0) deleted after MoveFirst
+    QStringList left;
+  };
+  const Case cases[] = {
+      {"first", "", 0, {"x2", "x3", "x4"}},
+      {"middle", "", 2, {"x1", "x2", "x4"}},
+      {"last", "", 3, {"x1", "x2", "x3"}},
+      {"first after a descending sort", "Class DESC", 0, {"x3", "x2", "x1"}},
+  };
+  for (const auto& c : cases) {
+    RecordsetPtr rs = RatesWith(rows);
+    ASSERT_EQ(rs->SetSort(c.sort), 0) << c.name;
+    ASSERT_EQ(rs->SetFilter(QStringLiteral("Class like 'x*'")), 0) << c.name;
+    ASSERT_EQ(rs->MoveFirst(), 0) << c.name;
+    for (int i = 0; i < c.deleteAt; ++i) ASSERT_EQ(rs->MoveNext(), 0) << c.name;
+    ASSERT_EQ(rs->Delete(), 0) << c.name;
+    EXPECT_EQ(rs->RecordCount(), 3) << c.name;
+    ASSERT_EQ(rs->MoveFirst(), 0) << c.name;
+    EXPECT_EQ(rs->Text("Class"), c.left.front()) << c.name;
+    EXPECT_EQ(Column(*rs, "Class"), c.left) << c.name;
+    EXPECT_EQ(static_cast<qsizetype>(rs->Snapshot().rows.size()), c.left.size()) << c.name;
+    ASSERT_EQ(rs->ClearFilter(), 0) << c.name;
+    EXPECT_EQ(rs->RecordCount(), 5) << c.name;
+  }
+}
+
+// Under a filter, a changed value of the filtered field takes its row out of view or back into it, in the count and
+// for the cursor alike.
+TEST(Recordset, AChangedValueUnderAFilterShowsOrHidesItsRow) {
+  RecordsetPtr rs = RatesWith({"a Drop", "Keep", "b Drop"});
+  ASSERT_EQ(rs->SetFilter(QStringLiteral("Class like '*Drop'")), 0);
+  ASSERT_EQ(rs->Text("Class"), QStringLiteral("a Drop"));
+  ASSERT_EQ(rs->SetValue("Class", QStringLiteral("a Kept")), 0);
+  EXPECT_EQ(rs->RecordCount(), 1);
+  EXPECT_EQ(Column(*rs, "Class"), QStringList{"b Drop"});
+  ASSERT_EQ(rs->MoveFirst(), 0);
+  ASSERT_EQ(rs->SetValue("Commercial", QStringLiteral("1.00")), 0);
+  EXPECT_EQ(rs->RecordCount(), 1) << "a field the filter does not test changes nothing";
+  ASSERT_EQ(rs->SetValue("Class", QStringLiteral("b kept")), 0);
+  EXPECT_EQ(rs->RecordCount(), 0);
+  EXPECT_TRUE(rs->Bof() && rs->Eof());
+  ASSERT_EQ(rs->ClearFilter(), 0);
+  ASSERT_EQ(rs->SetFilter(QStringLiteral("Class like '*Drop'")), 0);
+  EXPECT_EQ(rs->RecordCount(), 0);
+  ASSERT_EQ(rs->ClearFilter(), 0);
+  EXPECT_EQ(Column(*rs, "Class"), (QStringList{"a Kept", "Keep", "b kept"}));
+  ASSERT_EQ(rs->SetFilter(QStringLiteral("Class like '*kept'")), 0);
+  EXPECT_EQ(rs->RecordCount(), 2);
+  ASSERT_EQ(rs->SetValue("Class", QStringLiteral("a Drop")), 0);
+  EXPECT_EQ(rs->RecordCount(), 1);
+  ASSERT_EQ(rs->SetValue("Class", QStringLiteral("a kept")), 0);
+  EXPECT_EQ(rs->RecordCount(), 2) << "the row is back in view";
+  ASSERT_EQ(rs->MoveNext(), 0);
+  ASSERT_EQ(rs->Delete(), 0);
+  ASSERT_EQ(rs->MoveFirst(), 0);
+  EXPECT_EQ(rs->Text("Class"), QStringLiteral("a kept"));
+  EXPECT_EQ(rs->RecordCount(), 1);
+}
+
 TEST(Recordset, SortIsStableAndOrdersRightAlignedPricesAsText) {
   RecordsetPtr rs = RatesWith({"a", "b", "c", "d", "e", "f"},
                               {"123.00", " 12.50", "  9.99", "999.99", "1234.50", " 12.50"});

@@ -36,8 +36,10 @@ void FrmRates::cmdCalculatePostage_Click() {
   const bool done = CheckInput() && DescribePackage() && RequestRates() && FillRows() && ShippingTimes() &&
                     SortFilterAndBind() && LayOutColumns();
   if (done) {
-    // The grid shows this run's rows: remember the From ZIP code for the next start.
-    if (!SaveUserSetting(QStringLiteral("FromZIP"), txtFromZip->text())) {
+    // The grid shows this run's rows: remember the From ZIP code for the next start. Writing the store syncs it
+    // to disk, so a value already stored is not written again.
+    const QString fromZip = txtFromZip->text();
+    if (GetUserSetting(QStringLiteral("FromZIP")) != fromZip && !SaveUserSetting(QStringLiteral("FromZIP"), fromZip)) {
       m_err.Raise(kSettingsErrIo, QStringLiteral("The per-user settings could not be written."));
       ReportError(m_err, QStringLiteral("Unable to save the From ZIP code"), false);
       m_err.Clear();

@@ -102,6 +102,7 @@ class Recordset {
   struct Row {
     std::vector<QVariant> values;
     bool deleted = false;
+    bool matches = true;  // the filter's terms hold for the row's values (kept while a filter is set)
   };
 
   int Fail(int number, const QString& description);
@@ -112,15 +113,25 @@ class Recordset {
   [[nodiscard]] int FieldOrFail(const QString& name);
   [[nodiscard]] int Convert(const FieldDef& field, const QVariant& in, QVariant& out);
   [[nodiscard]] bool Visible(std::size_t row) const;
+  [[nodiscard]] bool MatchesFilter(const Row& row) const;
   [[nodiscard]] std::ptrdiff_t NextVisible(std::ptrdiff_t from) const;  // position in m_order
-  void RecountVisible();
+  [[nodiscard]] std::ptrdiff_t FirstVisible();
+  void Rematch(std::size_t row);
+  // Tests every row against the filter once and counts the visible ones.
+  void ApplyFilter();
 
   std::vector<FieldDef> m_fields;
   std::vector<Row> m_rows;
   std::vector<std::size_t> m_order;  // row indexes in cursor order
   std::ptrdiff_t m_pos = -1;         // position in m_order; -1 before the first, size() after the last
+  // Counts kept as rows come, go and change, so that neither a delete nor a count walks the rows.
   int m_visible = 0;
+  int m_live = 0;  // rows not deleted
+  // No visible row lies before this position in m_order: moving to the first row after each of a run of deletes
+  // goes on from where the last one stopped instead of passing the deleted rows again.
+  std::size_t m_firstVisibleFrom = 0;
   RecordFilter m_filter;
+  std::vector<std::size_t> m_filterFields;  // the field of each term of m_filter
   std::size_t m_filterBase = 0;  // rows added after the filter was set stay visible
   bool m_open = false;
   int m_errorNumber = 0;
