@@ -18,8 +18,11 @@ namespace gantry {
 namespace {
 
 // Entities stay undecoded in the tree (the reader decodes on access, into its own code page), CDATA is kept,
-// line ends and attribute blanks are normalised as XML asks. No DTD entity is ever expanded.
-constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_wconv_attribute | pugi::parse_eol;
+// line ends and attribute blanks are normalised as XML asks. No DTD entity is ever expanded. An element's text that
+// comes before anything else in it is kept as the element's value rather than as a node of its own: most elements
+// of an answer hold just one text, and half as many nodes are made and indexed.
+constexpr unsigned kParseOptions =
+    pugi::parse_cdata | pugi::parse_wconv_attribute | pugi::parse_eol | pugi::parse_embed_pcdata;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
@@ -176,11 +179,11 @@ struct IndexedElement {
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
   const char* name = nullptr;
   std::uint32_t nameLength = 0;
-  std::uint32_t childNodes = 0;       // child nodes of any kind: elements and texts
+  std::uint32_t childNodes = 0;       // child nodes of any kind: elements and texts, the element's value counted
   std::uint32_t firstChild = kNone;   // the first child element
   std::uint32_t nextSibling = kNone;  // the next element beside this one
-  // The first child node's text when that node is a text (not CDATA); measured when it is read, as most texts
-  // of an answer never are.
+  // The first child's text when the first child is a text (not CDATA), which the parser keeps as the element's
+  // value; measured when it is read, as most texts of an answer never are.
   const char* text = nullptr;
   pugi::xml_node_struct* node = nullptr;
 
@@ -230,6 +233,10 @@ class TreeIndexer final : public pugi::xml_tree_walker {
     element.name = name;
     element.nameLength = static_cast<std::uint32_t>(std::strlen(name));
     element.node = node.internal_object();
+    if (const char* value = node.value(); *value != '\0') {
+      element.text = value;
+      element.childNodes = 1;
+    }
     if (depth > 0) {
       ++m_elements[m_open[depth - 1]].childNodes;
       if (m_lastChild[depth] == IndexedElement::kNone) m_elements[m_open[depth - 1]].firstChild = k;
@@ -556,6 +563,7 @@ void AppendElementText(const IndexedElement& element, int codePage, std::string&
     DecodeXmlReferences(raw, codePage, out);
     return;
   }
+  if (element.text != nullptr) DecodeXmlReferences(TrimBlanks(element.text), codePage, out);
   for (pugi::xml_node n = NodeOf(element).first_child(); n; n = n.next_sibling()) {
     if (n.type() == pugi::node_pcdata) {
       DecodeXmlReferences(TrimBlanks(n.value()), codePage, out);

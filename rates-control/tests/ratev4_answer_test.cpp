@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "RatesFakeFixture.h"
+#include "gantry/XmlReader.h"
 #include "molvane/RateV4Answer.h"
 #include "molvane/RateV4Request.h"
 #include "molvane/RatesAnswerRoot.h"
@@ -255,6 +256,46 @@ TEST(RateV4AnswerMatchTest, CleansMailServiceTexts) {
   };
   for (const Row& row : rows) {
     EXPECT_EQ(CleanMailServiceText(row.text, kCodePageUtf8), row.description) << row.name;
+  }
+}
+
+// The one-pass cleaning from the text as it stands in the answer gives what the reader's decoding and the cleaning
+// give, or leaves the text to them.
+TEST(RateV4AnswerMatchTest, CleansRawMailServiceTextsAsTheReaderAndTheCleaningDo) {
+  struct Row {
+    const char* name;
+    std::string raw;
+    bool oneStep;  // taken by the one pass
+  };
+  const std::vector<Row> rows = {
+      {"trade mark escaped twice", "Priority Mail Express 2-Day&amp;lt;sup&amp;gt;&amp;#8482;&amp;lt;/sup&amp;gt;", true},
+      {"registered sign escaped twice", "Parcel Post&amp;lt;sup&amp;gt;&amp;#174;&amp;lt;/sup&amp;gt; Box", true},
+      {"escaped once", "A&lt;sup&gt;x&lt;/sup&gt; &quot;B&apos;", true},
+      {"entities escaped twice", "&amp;amp;lt; &amp;quot;&amp;apos;&amp;amp;", true},
+      {"the same group twice", "a&amp;lt;sup&amp;gt;1&amp;lt;/sup&amp;gt;b&amp;lt;sup&amp;gt;1&amp;lt;/sup&amp;gt;", true},
+      {"a number past the last character", "x&amp;#99999999;y", true},
+      {"a number for an ampersand", "x&amp;#38;lt;", true},
+      {"plain", "Media Mail Parcel", true},
+      {"empty", "", true},
+      {"hexadecimal escaped twice", "x&amp;#x2122;y", false},
+      {"number without a semicolon", "x&amp;#174y", false},
+      {"number without digits", "x&amp;#;y", false},
+      {"number escaped once", "x&#174;y", false},
+      {"unknown entity", "x&reg;y", false},
+      {"unknown entity escaped twice", "x&amp;reg;y", false},
+      {"lone ampersand", "x & y", false},
+      {"ampersand at the end", "x&", false},
+  };
+  for (const Row& row : rows) {
+    std::string decoded;
+    DecodeXmlReferences(row.raw, kCodePageUtf8, decoded);
+    const std::string expected = CleanMailServiceText(decoded, kCodePageUtf8);
+    std::string text = "left over";
+    const bool oneStep = CleanRawMailServiceText(text, row.raw, kCodePageUtf8);
+    EXPECT_EQ(oneStep, row.oneStep) << row.name;
+    if (oneStep) {
+      EXPECT_EQ(text, expected) << row.name;
+    }
   }
 }
 

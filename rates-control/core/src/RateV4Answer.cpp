@@ -1,10 +1,11 @@
 #include "molvane/RateV4Answer.h"
 
-#include <functional>
+#include <algorithm>
 #include <new>
 #include <string>
-#include <unordered_map>
 #include <vector>
+
+#include "gantry/CodePage.h"
 
 #include "molvane/AnswerPaths.h"
 #include "molvane/RatesCodes.h"
@@ -41,16 +42,10 @@ std::int32_t MatchCode(std::string_view text, std::int32_t current, std::int32_t
   return lowest < 0 ? current : lowest;
 }
 
-// The cleaned service names of one answer by their text as it stands in the answer: the packages of an answer
-// mostly name the same services, so each name is decoded and cleaned once.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-};
+// The service name met last at each service position, as it stands in the answer, with its cleaned text (the
+// description of the record it went into): the packages of an answer mostly list the same services in the same
+// order, so a name is mostly decoded and cleaned once per answer.
 struct CleanedNames {
-  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> byText;
-  // The name met last at each service position, with its cleaned text: packages mostly list the same services
-  // in the same order, and comparing with that one costs less than hashing the text.
   struct Seen {
     std::string_view raw;
     const std::string* cleaned;
@@ -167,10 +162,10 @@ class PackageReader {
       if (found.mailService) {
         std::string_view raw;
         if (reader.RawTextOf(found.mailService, raw)) {
-          service.ServiceTypeDescription = CleanedName(raw, found.mailService, count - 1, scratch);
+          CleanName(raw, found.mailService, count - 1, service.ServiceTypeDescription, scratch);
         } else {
-          const std::string_view text = reader.TextOf(found.mailService, scratch);
-          service.ServiceTypeDescription = CleanMailServiceText(text, m_rates.CodePage());
+          CleanMailServiceTextInto(service.ServiceTypeDescription, reader.TextOf(found.mailService, scratch),
+                                   m_rates.CodePage());
         }
       }
       if (found.rate) service.ServiceListNetCharge.assign(reader.TextOf(found.rate, scratch));
@@ -203,20 +198,18 @@ class PackageReader {
     return record;
   }
 
-  // The cleaned text of a MailService element whose one text is `raw`.
+  // The cleaned text of a MailService element whose one text is `raw`, into `description`, which keeps its memory.
   // `position` is the service's index in its package.
-  const std::string& CleanedName(std::string_view raw, XmlElement mailService, std::int32_t position,
-                                 std::string& scratch) {
+  void CleanName(std::string_view raw, XmlElement mailService, std::int32_t position, std::string& description,
+                 std::string& scratch) {
     const auto k = static_cast<std::size_t>(position);
-    if (k < m_names.byPosition.size() && m_names.byPosition[k].raw == raw) return *m_names.byPosition[k].cleaned;
-    auto found = m_names.byText.find(raw);
-    if (found == m_names.byText.end()) {
-      const std::string_view text = m_paths.Reader().TextOf(mailService, scratch);
-      found = m_names.byText.emplace(raw, CleanMailServiceText(text, m_rates.CodePage())).first;
+    if (k < m_names.byPosition.size() && m_names.byPosition[k].raw == raw) {
+      description.assign(*m_names.byPosition[k].cleaned);
+    } else if (!CleanRawMailServiceText(description, raw, m_rates.CodePage())) {
+      CleanMailServiceTextInto(description, m_paths.Reader().TextOf(mailService, scratch), m_rates.CodePage());
     }
     if (k >= m_names.byPosition.size()) m_names.byPosition.resize(k + 1);
-    m_names.byPosition[k] = {raw, &found->second};
-    return found->second;
+    m_names.byPosition[k] = {raw, &description};
   }
 
   RatesComponent& m_rates;
@@ -228,16 +221,47 @@ class PackageReader {
 
 }  // namespace
 
+namespace {
+// The tags of the first <sup> group removed wherever that same group occurs.
+void RemoveFirstSupGroup(std::string& text);
+// A MailService text as it stands in the answer, decoded twice (by the reader, then one level more), when its
+// references are the usual ones: the predefined entities and decimal character references, escaped once or twice.
+// False at any other reference; `text` then holds a part.
+bool DecodeUsualMailService(std::string& text, std::string_view raw, int codePage);
+}  // namespace
+
 std::string CleanMailServiceText(std::string_view mailService, int codePage) {
   std::string text;
+  CleanMailServiceTextInto(text, mailService, codePage);
+  return text;
+}
+
+void CleanMailServiceTextInto(std::string& text, std::string_view mailService, int codePage) {
+  text.clear();
   text.reserve(mailService.size());
-  if (UnescapeXmlText(text, mailService, codePage) != kReadOk) return std::string(mailService);
+  if (UnescapeXmlText(text, mailService, codePage) != kReadOk) {
+    text.assign(mailService);
+    return;
+  }
+  RemoveFirstSupGroup(text);
+}
+
+bool CleanRawMailServiceText(std::string& text, std::string_view raw, int codePage) {
+  text.clear();
+  if (!DecodeUsualMailService(text, raw, codePage)) return false;
+  RemoveFirstSupGroup(text);
+  return true;
+}
+
+namespace {
+
+void RemoveFirstSupGroup(std::string& text) {
   constexpr std::string_view kOpen = "<sup>";
   constexpr std::string_view kClose = "</sup>";
   const std::size_t open = text.find(kOpen);
-  if (open == std::string::npos) return text;
+  if (open == std::string::npos) return;
   const std::size_t close = text.find(kClose, open + kOpen.size());
-  if (close == std::string::npos) return text;
+  if (close == std::string::npos) return;
   // Every copy of the first group gives way to the text inside it; the text only shrinks, so it is done in place.
   const std::string group = text.substr(open, close + kClose.size() - open);
   const std::string_view inner =
@@ -254,8 +278,55 @@ std::string CleanMailServiceText(std::string_view mailService, int codePage) {
   }
   Traits::move(text.data() + write, text.data() + read, text.size() - read);
   text.resize(write + text.size() - read);
-  return text;
 }
+
+// The character of a predefined entity whose name and ";" begin `name`, with the length of both; 0 for none.
+char PredefinedEntity(std::string_view name, std::size_t& used) {
+  static constexpr std::pair<std::string_view, char> kEntities[] = {
+      {"lt;", '<'}, {"gt;", '>'}, {"amp;", '&'}, {"apos;", '\''}, {"quot;", '"'}};
+  if (name.empty()) return 0;
+  for (const auto& [entity, decoded] : kEntities) {
+    if (name[0] == entity[0] && name.starts_with(entity)) {
+      used = entity.size();
+      return decoded;
+    }
+  }
+  return 0;
+}
+
+bool DecodeUsualMailService(std::string& text, std::string_view raw, int codePage) {
+  constexpr std::string_view kAmp = "amp;";
+  text.reserve(raw.size());
+  std::size_t run = 0;
+  for (std::size_t amp = raw.find('&'); amp != std::string_view::npos; amp = raw.find('&', run)) {
+    text.append(raw.substr(run, amp - run));
+    std::string_view rest = raw.substr(amp + 1);
+    // Escaped twice: "&amp;" and the name of the reference that the second decoding reads.
+    const bool twice = rest.starts_with(kAmp);
+    if (twice) rest.remove_prefix(kAmp.size());
+    std::size_t used = 0;
+    if (const char decoded = PredefinedEntity(rest, used); decoded != 0 && (twice || decoded != '&')) {
+      text += decoded;
+    } else if (twice && rest.starts_with('#')) {
+      // A decimal character reference escaped once more, up to its ";".
+      std::uint32_t number = 0;
+      for (used = 1; used < rest.size() && rest[used] >= '0' && rest[used] <= '9'; ++used) {
+        number = std::min<std::uint32_t>(number * 10 + static_cast<std::uint32_t>(rest[used] - '0'), 0x110000);
+      }
+      if (used == 1 || used == rest.size() || rest[used] != ';') return false;
+      ++used;
+      const auto encoded = EncodeCodePoint(number, codePage);
+      text.append(encoded ? std::string_view(*encoded) : std::string_view("?"));
+    } else {
+      return false;
+    }
+    run = amp + 1 + (twice ? kAmp.size() : 0) + used;
+  }
+  text.append(raw.substr(run));
+  return true;
+}
+
+}  // namespace
 
 std::int32_t MatchPackageSize(std::string_view sizeText, std::int32_t current) {
   return MatchCode(sizeText, current, psRegular, kLastPackageSize, SizeName);

@@ -16,6 +16,12 @@ class RatesComponent;
 // The description of a MailService text as the reader returns it: one level of references decoded into
 // `codePage`, then the tags of the first <sup> group removed wherever that same group occurs.
 [[nodiscard]] std::string CleanMailServiceText(std::string_view mailService, int codePage);
+// The same into `text`, replacing what it held (its memory is kept).
+void CleanMailServiceTextInto(std::string& text, std::string_view mailService, int codePage);
+// The same from the MailService text as it stands in the answer, before the reader decodes it, when its references
+// are the usual ones (the predefined entities and decimal character references, escaped once or twice): both
+// decodings in one pass. False for any other text, which takes the reader's text and CleanMailServiceTextInto.
+[[nodiscard]] bool CleanRawMailServiceText(std::string& text, std::string_view raw, int codePage);
 
 // The TPackage code an answer's Size text stands for; `current` when it is among the codes sharing the text,
 // else the lowest of them; `current` when no code has that text.
