@@ -1,16 +1,15 @@
+// The XML reader: the parse and its checks, and the reads of the current element and of element handles. The
+// element index, the path walker and the text decoding have files of their own.
 #include "gantry/XmlReader.h"
 
 #include <pugixml.hpp>
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <bit>
 #include <cstring>
 #include <new>
-#include <optional>
-#include <vector>
 
+#include "XmlReaderImpl.h"
 #include "gantry/CodePage.h"
 #include "gantry/Component.h"
 
@@ -23,14 +22,6 @@ namespace {
 // of an answer hold just one text, and half as many nodes are made and indexed.
 constexpr unsigned kParseOptions =
     pugi::parse_cdata | pugi::parse_wconv_attribute | pugi::parse_eol | pugi::parse_embed_pcdata;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
@@ -69,374 +60,13 @@ void ScanUtf8(std::string_view text, std::size_t& badUtf8, std::size_t& zero) {
   }
 }
 
-bool Known(std::string_view s, std::size_t pos, std::string_view entity) { return s.substr(pos, entity.size()) == entity; }
-
-// Reads "&#N;" or "&#xH;" at `pos`; returns the characters used (0 when it is no valid reference).
-std::size_t ReadNumericReference(std::string_view s, std::size_t pos, char32_t& cp) {
-  std::size_t i = pos + 2;
-  const bool hex = i < s.size() && (s[i] == 'x' || s[i] == 'X');
-  if (hex) ++i;
-  const std::size_t digitsStart = i;
-  std::uint32_t value = 0;
-  for (; i < s.size(); ++i) {
-    int d = -1;
-    const char c = s[i];
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    if (d < 0) break;
-    value = value * (hex ? 16u : 10u) + static_cast<std::uint32_t>(d);
-    if (value > 0x10FFFF) value = 0x110000;  // too large either way; stop growing
-  }
-  if (i == digitsStart || i >= s.size() || s[i] != ';') return 0;
-  if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  cp = value;
-  return i + 1 - pos;
-}
-
-// How many leading characters `a` and `b` share; compared eight at a time.
-std::size_t CommonPrefixLength(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  std::size_t i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; i + 8 <= n; i += 8) {
-      std::uint64_t x = 0;
-      std::uint64_t y = 0;
-      std::memcpy(&x, a.data() + i, 8);
-      std::memcpy(&y, b.data() + i, 8);
-      if (x != y) return i + static_cast<std::size_t>(std::countr_zero(x ^ y) / 8);
-    }
-  }
-  while (i < n && a[i] == b[i]) ++i;
-  return i;
-}
-
-struct Step {
-  std::string_view name;  // empty for a bare "[n]"
-  std::uint64_t position = 1;
-};
-
-// Parses one step; false when its syntax is wrong.
-bool ParseStep(std::string_view text, Step& step) {
-  const auto open = text.find('[');
-  step.name = text.substr(0, open);
-  step.position = 1;
-  if (step.name.find(']') != std::string_view::npos) return false;
-  if (open == std::string_view::npos) return !step.name.empty();
-  std::string_view rest = text.substr(open + 1);
-  if (rest.size() < 2 || rest.back() != ']') return false;
-  rest.remove_suffix(1);
-  std::uint64_t n = 0;
-  for (char c : rest) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + static_cast<std::uint64_t>(c - '0');
-    if (n > 0xFFFFFFFFull) n = 0x100000000ull;  // past any real position
-  }
-  step.position = n;
-  return n >= 1;
-}
-
 }  // namespace
 
-void DecodeXmlReferences(std::string_view raw, int codePage, std::string& out) {
-  std::size_t start = 0;
-  for (std::size_t amp = raw.find('&'); amp != std::string_view::npos; amp = raw.find('&', amp + 1)) {
-    std::size_t used = 0;
-    std::string_view replacement;
-    std::optional<std::string> encoded;
-    // The character after "&" tells the candidates apart.
-    const char next = amp + 1 < raw.size() ? raw[amp + 1] : '\0';
-    if (next == 'l' && Known(raw, amp, "&lt;")) used = 4, replacement = "<";
-    else if (next == 'g' && Known(raw, amp, "&gt;")) used = 4, replacement = ">";
-    else if (next == 'a' && Known(raw, amp, "&amp;")) used = 5, replacement = "&";
-    else if (next == 'a' && Known(raw, amp, "&apos;")) used = 6, replacement = "'";
-    else if (next == 'q' && Known(raw, amp, "&quot;")) used = 6, replacement = "\"";
-    else if (next == '#') {
-      char32_t cp = 0;
-      used = ReadNumericReference(raw, amp, cp);
-      if (used != 0) {
-        encoded = EncodeCodePoint(cp, codePage);
-        replacement = encoded ? std::string_view(*encoded) : std::string_view("?");
-      }
-    }
-    if (used == 0) continue;  // not a reference this reader decodes: kept as written
-    out.append(raw.substr(start, amp - start));
-    out.append(replacement);
-    start = amp + used;
-    amp = start - 1;
-  }
-  out.append(raw.substr(start));
-}
-
-namespace {
-bool NameEquals(const char* name, std::uint32_t length, std::string_view wanted) {
-  return length == wanted.size() && std::memcmp(name, wanted.data(), wanted.size()) == 0;
-}
-
-// The document's elements in document order, indexed once after the parse: reads go from element to element
-// in the reader's own memory rather than through the parser's node calls.
-struct IndexedElement {
-  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-  const char* name = nullptr;
-  std::uint32_t nameLength = 0;
-  std::uint32_t childNodes = 0;       // child nodes of any kind: elements and texts, the element's value counted
-  std::uint32_t firstChild = kNone;   // the first child element
-  std::uint32_t nextSibling = kNone;  // the next element beside this one
-  // The first child's text when the first child is a text (not CDATA), which the parser keeps as the element's
-  // value; measured when it is read, as most texts of an answer never are.
-  const char* text = nullptr;
-  pugi::xml_node_struct* node = nullptr;
-
-  [[nodiscard]] bool HasName(std::string_view wanted) const { return NameEquals(name, nameLength, wanted); }
-  // The element's one text as it stands in the document, blanks at its ends dropped, when the element holds
-  // just that.
-  [[nodiscard]] bool OneText(std::string_view& raw) const {
-    if (childNodes != 1 || text == nullptr) return false;
-    raw = TrimBlanks(text);
-    return true;
-  }
-};
-
-pugi::xml_node NodeOf(const IndexedElement& element) { return pugi::xml_node(element.node); }
-
-// Indexes the elements on the parser's own walk of the tree, which calls back once per node, and stops at the
-// first element nested deeper than kXmlMaxDepth. The walk's depth counts the top element as 0.
-class TreeIndexer final : public pugi::xml_tree_walker {
- public:
-  explicit TreeIndexer(std::vector<IndexedElement>& elements) : m_elements(elements) {
-    std::fill(std::begin(m_lastChild), std::end(m_lastChild), IndexedElement::kNone);
-  }
-
-  bool for_each(pugi::xml_node& node) override {
-    const auto depth = static_cast<std::size_t>(this->depth());
-    const pugi::xml_node_type type = node.type();
-    if (type != pugi::node_element) {
-      if (depth > 0 && m_elements[m_open[depth - 1]].childNodes++ == 0 && type == pugi::node_pcdata) {
-        m_elements[m_open[depth - 1]].text = node.value();
-      }
-      return true;
-    }
-    if (depth >= kXmlMaxDepth) {
-      m_tooDeep = true;
-      return false;
-    }
-    const auto k = static_cast<std::uint32_t>(m_elements.size());
-    const char* name = node.name();
-    try {
-      m_elements.emplace_back();
-    } catch (const std::bad_alloc&) {
-      m_outOfMemory = true;
-      return false;
-    }
-    // Filled field by field: a whole record built aside and copied in costs a stall on every element.
-    IndexedElement& element = m_elements.back();
-    element.name = name;
-    element.nameLength = static_cast<std::uint32_t>(std::strlen(name));
-    element.node = node.internal_object();
-    if (const char* value = node.value(); *value != '\0') {
-      element.text = value;
-      element.childNodes = 1;
-    }
-    if (depth > 0) {
-      ++m_elements[m_open[depth - 1]].childNodes;
-      if (m_lastChild[depth] == IndexedElement::kNone) m_elements[m_open[depth - 1]].firstChild = k;
-      else m_elements[m_lastChild[depth]].nextSibling = k;
-    }
-    m_lastChild[depth] = k;
-    m_lastChild[depth + 1] = IndexedElement::kNone;
-    m_open[depth] = k;
-    return true;
-  }
-
-  [[nodiscard]] bool TooDeep() const { return m_tooDeep; }
-  [[nodiscard]] bool OutOfMemory() const { return m_outOfMemory; }
-
- private:
-  std::vector<IndexedElement>& m_elements;
-  std::uint32_t m_open[kXmlMaxDepth] = {};        // the element open at each depth
-  std::uint32_t m_lastChild[kXmlMaxDepth + 1];    // the last element met at each depth below the open ones
-  bool m_tooDeep = false;
-  bool m_outOfMemory = false;
-};
-
-}  // namespace
-
-struct XmlReader::Impl {
-  static constexpr std::size_t kKeptBufferBytes = 2u * 1024u * 1024u;
-  std::string buffer;  // the text the document was parsed in place from
-  pugi::xml_document doc;
-  std::vector<IndexedElement> elements;  // the top element first
-  bool hasDocument = false;
-  const IndexedElement* current = nullptr;
-  // The steps of the last successful walk, so that a path sharing its beginning, or asking for a later
-  // position of the same name, does not walk from the root again.
-  struct CachedStep {
-    std::size_t end;  // where the step ends in lastPath
-    std::size_t nameBegin;
-    std::size_t nameLength;
-    std::uint64_t position;
-    const IndexedElement* element;
-  };
-  std::string lastPath;
-  const IndexedElement* lastElement = nullptr;
-  std::vector<CachedStep> cache;
-  std::vector<CachedStep> scratch;
-  // The child elements of the two parents with many of them walked last, side by side: reads by path of one
-  // parent's children (a package's values before its many services) scan a short array rather than hop through
-  // the document. Two, so that reads going back and forth between a parent and one of its children keep both.
-  struct IndexedChild {
-    const char* name;
-    std::uint32_t nameLength;
-    const IndexedElement* element;
-  };
-  struct ChildIndex {
-    const IndexedElement* parent = nullptr;
-    std::vector<IndexedChild> children;
-  };
-  ChildIndex indexes[2];
-  std::size_t lastIndexUsed = 0;
-  static constexpr std::uint64_t kIndexAfterChildren = 16;
-
-  [[nodiscard]] const IndexedElement* At(std::uint32_t k) const {
-    return k == IndexedElement::kNone ? nullptr : &elements[k];
-  }
-  [[nodiscard]] const IndexedElement* FirstChild(const IndexedElement& e) const { return At(e.firstChild); }
-  [[nodiscard]] const IndexedElement* Next(const IndexedElement& e) const { return At(e.nextSibling); }
-  // The `position`-th child element of `parent` named `name` (any name when empty), counting on from `from`
-  // (the first child when null) where `seen` of them were already passed; null when there is none.
-  [[nodiscard]] const IndexedElement* FindChild(const IndexedElement& parent, std::string_view name,
-                                                std::uint64_t position, const IndexedElement* from = nullptr,
-                                                std::uint64_t seen = 0) const {
-    for (const IndexedElement* child = from != nullptr ? from : FirstChild(parent); child != nullptr;
-         child = Next(*child)) {
-      if (!name.empty() && !child->HasName(name)) continue;
-      if (++seen == position) return child;
-    }
-    return nullptr;
-  }
-
-  const IndexedElement* FindChildOnWalk(const IndexedElement& parent, const Step& step);
-  void IndexChildren(const IndexedElement& parent);
-
-  void Clear() {
-    doc.reset();
-    // The parse buffer and the index are kept for the next parse, unless they are unusually large.
-    if (buffer.capacity() > kKeptBufferBytes) std::string().swap(buffer);
-    if (elements.capacity() * sizeof(IndexedElement) > kKeptBufferBytes) std::vector<IndexedElement>().swap(elements);
-    elements.clear();
-    hasDocument = false;
-    current = nullptr;
-    lastPath.clear();
-    lastElement = nullptr;
-    cache.clear();
-    for (ChildIndex& index : indexes) {
-      index.parent = nullptr;
-      index.children.clear();
-    }
-  }
-  int Walk(std::string_view path, const IndexedElement*& found);
-};
-
-// The step's element among the children of `parent`, or null.
-const IndexedElement* XmlReader::Impl::FindChildOnWalk(const IndexedElement& parent, const Step& step) {
-  for (std::size_t i = 0; i < 2; ++i) {
-    if (&parent != indexes[i].parent) continue;
-    lastIndexUsed = i;
-    std::uint64_t seen = 0;
-    for (const IndexedChild& child : indexes[i].children) {
-      if (!step.name.empty() && !NameEquals(child.name, child.nameLength, step.name)) continue;
-      if (++seen == step.position) return child.element;
-    }
-    return nullptr;
-  }
-  std::uint64_t visited = 0;
-  std::uint64_t seen = 0;
-  const IndexedElement* child = FirstChild(parent);
-  for (; child != nullptr; child = Next(*child)) {
-    ++visited;
-    if (!step.name.empty() && !child->HasName(step.name)) continue;
-    if (++seen == step.position) break;
-  }
-  // A parent whose children took long to walk is indexed for the reads that follow.
-  if (visited > kIndexAfterChildren) IndexChildren(parent);
-  return child;
-}
-
-// Without memory for the index, reads go on walking the document as before. The index used longer ago gives way.
-void XmlReader::Impl::IndexChildren(const IndexedElement& parent) {
-  lastIndexUsed = 1 - lastIndexUsed;
-  ChildIndex& index = indexes[lastIndexUsed];
-  index.parent = nullptr;
-  index.children.clear();
-  try {
-    for (const IndexedElement* child = FirstChild(parent); child != nullptr; child = Next(*child)) {
-      index.children.push_back({child->name, child->nameLength, child});
-    }
-    index.parent = &parent;
-  } catch (const std::bad_alloc&) {
-    index.children.clear();
-  }
-}
-
-int XmlReader::Impl::Walk(std::string_view path, const IndexedElement*& found) {
-  const IndexedElement* root = &elements.front();
-  if (path == "/") {
-    found = root;
-    return kOk;
-  }
-  if (lastElement != nullptr && path == lastPath) {
-    found = lastElement;
-    return kOk;
-  }
-  // Steps of the cached walk that end within the common beginning of both paths are reused.
-  const std::size_t common = CommonPrefixLength(path, lastPath);
-  // The leading cached steps that lie wholly within that common beginning are taken without parsing them again.
-  std::size_t reused = 0;
-  while (reused < cache.size() && cache[reused].end <= common &&
-         (cache[reused].end == path.size() || path[cache[reused].end] == '/')) {
-    ++reused;
-  }
-  std::vector<CachedStep>& steps = scratch;
-  steps.assign(cache.begin(), cache.begin() + static_cast<std::ptrdiff_t>(reused));
-  const IndexedElement* element = reused == 0 ? nullptr : cache[reused - 1].element;
-  bool reusing = true;
-  std::size_t begin = reused == 0 ? 1 : cache[reused - 1].end + 1;
-  for (std::size_t i = reused; begin <= path.size(); ++i) {
-    std::size_t end = path.find('/', begin);
-    if (end == std::string_view::npos) end = path.size();
-    Step step;
-    if (!ParseStep(path.substr(begin, end - begin), step)) return kXmlErrInvalidPath;
-    if (reusing && i < cache.size() && cache[i].end == end && end <= common) {
-      element = cache[i].element;
-    } else if (i == 0) {
-      reusing = false;
-      if (!step.name.empty() && !root->HasName(step.name)) return kXmlErrTopMismatch;
-      if (step.position != 1) return kXmlErrNoSuchChild;
-      element = root;
-    } else {
-      // Continue from the cached sibling when this step asks for a later position of the same name.
-      const IndexedElement* child = nullptr;
-      if (reusing && i < cache.size() && cache[i].position < step.position &&
-          std::string_view(lastPath).substr(cache[i].nameBegin, cache[i].nameLength) == step.name) {
-        const IndexedElement* next = Next(*cache[i].element);
-        if (next != nullptr) child = FindChild(*element, step.name, step.position, next, cache[i].position);
-      } else {
-        child = FindChildOnWalk(*element, step);
-      }
-      reusing = false;
-      if (child == nullptr) return kXmlErrNoSuchChild;
-      element = child;
-    }
-    steps.push_back({end, static_cast<std::size_t>(step.name.data() - path.data()), step.name.size(),
-                     step.position, element});
-    begin = end + 1;
-  }
-  lastPath.assign(path);
-  lastElement = element;
-  cache.swap(steps);
-  found = element;
-  return kOk;
-}
+using xmldetail::AppendElementText;
+using xmldetail::IndexedElement;
+using xmldetail::NodeOf;
+using xmldetail::TreeIndexer;
+using xmldetail::TrimBlanks;
 
 XmlReader::XmlReader(int codePage) : m_impl(std::make_unique<Impl>()), m_codePage(codePage) {}
 
@@ -556,22 +186,6 @@ std::string XmlReader::ElementName() const {
 
 namespace {
 const IndexedElement& Indexed(void* node) { return *static_cast<const IndexedElement*>(node); }
-
-// An element's texts, decoded, appended to `out`; CDATA sections are taken as they stand.
-void AppendElementText(const IndexedElement& element, int codePage, std::string& out) {
-  if (std::string_view raw; element.OneText(raw)) {
-    DecodeXmlReferences(raw, codePage, out);
-    return;
-  }
-  if (element.text != nullptr) DecodeXmlReferences(TrimBlanks(element.text), codePage, out);
-  for (pugi::xml_node n = NodeOf(element).first_child(); n; n = n.next_sibling()) {
-    if (n.type() == pugi::node_pcdata) {
-      DecodeXmlReferences(TrimBlanks(n.value()), codePage, out);
-    } else if (n.type() == pugi::node_cdata) {
-      out.append(TrimBlanks(n.value()));
-    }
-  }
-}
 }  // namespace
 
 std::string XmlReader::ElementText() const {
