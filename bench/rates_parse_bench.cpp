@@ -1,9 +1,11 @@
 // Reading RateV4 answers into the rates component, in-process: the 44-service answer, and 25 packages of it in
 // one answer of about 330 KB, each against pugixml parsing the same bytes alone. The 25-package read should stay
-// under 2 ms and within 3 times pugixml's parse (the counter "vs_pugixml").
+// under 2 ms, and both reads within 2.5 times pugixml's parse (the counter "vs_pugixml").
 #include <benchmark/benchmark.h>
 
 #include <pugixml.hpp>
+
+#include <time.h>
 
 #include <chrono>
 #include <fstream>
@@ -60,14 +62,22 @@ int ReadAnswer(RatesComponent& rates, const std::string& answer) {
   return ParseRateV4Response(rates);
 }
 
+// The CPU time of this thread in seconds: on a machine shared with other work, time spent waiting for a core counts
+// neither for the reads nor for pugixml.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 double PugixmlSecondsPerParse(const std::string& answer) {
   constexpr int kRuns = 200;
-  const auto start = std::chrono::steady_clock::now();
+  const double start = ThreadSeconds();
   for (int i = 0; i < kRuns; ++i) {
     pugi::xml_document doc;
     benchmark::DoNotOptimize(doc.load_buffer(answer.data(), answer.size()));
   }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns;
+  return (ThreadSeconds() - start) / kRuns;
 }
 
 void ReadIntoComponent(benchmark::State& state, const std::string& answer, int packages) {
@@ -76,19 +86,19 @@ void ReadIntoComponent(benchmark::State& state, const std::string& answer, int p
   rates.SetCodePage(kCodePageUtf8);
   rates.SetMultipleRates(packages > 1);
   if (packages > 1 && rates.SetPackageCount(packages) != 0) state.SkipWithError("cannot set the packages");
-  const auto start = std::chrono::steady_clock::now();
+  const double start = ThreadSeconds();
   for (auto _ : state) {
     if (ReadAnswer(rates, answer) != 0) {
       state.SkipWithError(rates.LastErrorText().c_str());
       break;
     }
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = ThreadSeconds() - start;
   if (rates.PackageServiceLists().Count() != packages || rates.GetServiceCount() != 44) {
     state.SkipWithError("the answer was not read whole");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * answer.size()));
-  // Time per read over pugixml's time per parse of the same bytes (default options, measured just before).
+  // CPU time per read over pugixml's CPU time per parse of the same bytes (default options, measured just before).
   if (state.iterations() > 0) {
     state.counters["pugixml_us"] = pugixmlSeconds * 1e6;
     state.counters["vs_pugixml"] = seconds / static_cast<double>(state.iterations()) / pugixmlSeconds;
