@@ -21,25 +21,9 @@ namespace {
 
 struct Harness : WindowHarness {
   Harness() : WindowHarness(std::make_unique<FakeRatesControl>()) {}
-  [[nodiscard]] FakeRatesControl& Control() const { return static_cast<FakeRatesControl&>(*window->Molvane1()); }
   void Transit(bool on) const { Find<QCheckBox>("chkCalculateTransit")->setChecked(on); }
-  void Run() const { Calculate(QStringLiteral("10022"), QStringLiteral("20008"), QStringLiteral("2"), QStringLiteral("0")); }
-
-  // Field `field` of every row of the window's recordset, in cursor order.
-  [[nodiscard]] QStringList Column(const char* field) const {
-    QStringList values;
-    Recordset* rs = window->RatesRecordset();
-    if (rs == nullptr || rs->MoveFirst() != 0) return values;
-    while (!rs->Eof()) {
-      values << rs->Text(QString::fromLatin1(field));
-      if (rs->MoveNext() != 0) break;
-    }
-    return values;
-  }
-  [[nodiscard]] QStringList GridColumn(const char* field) const {
-    QStringList values;
-    for (int row = 0; row < Grid()->RowCount(); ++row) values << Grid()->CellText(row, QString::fromLatin1(field));
-    return values;
+  void Run() const {
+    Calculate(QStringLiteral("10022"), QStringLiteral("20008"), QStringLiteral("2"), QStringLiteral("0"));
   }
 };
 

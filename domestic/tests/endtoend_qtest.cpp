@@ -4,13 +4,13 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "helpers/MolvaneSandbox.h"
+#include "helpers/EndToEndFixture.h"
+#include "helpers/RealMessageBoxes.h"
 #include "helpers/WindowHarness.h"
 #include "support/ProgramInfo.h"
 
 using namespace gantry;
 using namespace gantry::testing;
-using testsupport::Fault;
 
 namespace {
 
@@ -34,21 +34,16 @@ class EndToEndTest : public QObject {
 
  private slots:
   void initTestCase() {
-    ProgramInfo::Init(QStringLiteral("Ferrolin"));
-    RatesWindowBase::InstallEventPump();
-    QVERIFY2(m_sandbox.Problem().isEmpty(), qPrintable(m_sandbox.Problem()));
+    const QString problem = m_fixture.Start(QStringLiteral("Ferrolin"));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
   }
 
-  void init() {
-    m_sandbox.fake.ClearRecords();
-    m_sandbox.fake.SetFault(Fault::None);
-    m_sandbox.fake.SetAnswerDelay(std::chrono::milliseconds(0));
-  }
+  void init() { m_fixture.Reset(); }
 
   // The service for any ZIP pair: the retail answer for all services, one service per class pass, and the
   // three delivery-time answers.
   void AnswerEverything() {
-    auto& fake = m_sandbox.fake;
+    auto& fake = m_fixture.Fake();
     fake.AnswerFixture("RateV4", "ratev4-retail-all.xml");
     fake.Answer("RateV4", ClassAnswer(3, (std::string("Express Mail") + kMark).c_str(), "31.60"), ">EXPRESS<");
     fake.Answer("RateV4", ClassAnswer(1, (std::string("Priority Mail") + kMark).c_str(), "10.20"), ">PRIORITY<");
@@ -60,17 +55,7 @@ class EndToEndTest : public QObject {
     fake.AnswerFixture("StandardB", "standardb.xml");
   }
 
-  [[nodiscard]] std::unique_ptr<WindowHarness> NewWindow() const {
-    auto h = std::make_unique<WindowHarness>(m_sandbox.CreateControl());
-    if (!m_sandbox.WriteSettings()) return nullptr;
-    return h;
-  }
-
-  static QStringList GridColumn(const WindowHarness& h, const char* field) {
-    QStringList values;
-    for (int row = 0; row < h.Grid()->RowCount(); ++row) values << h.Grid()->CellText(row, QLatin1String(field));
-    return values;
-  }
+  [[nodiscard]] std::unique_ptr<WindowHarness> NewWindow() const { return m_fixture.NewWindow(); }
 
   void fullRunWithDays() {
     AnswerEverything();
@@ -81,15 +66,15 @@ class EndToEndTest : public QObject {
     QVERIFY(h->sinks.eventLog.Entries().empty());
 
     QStringList apis;
-    for (const auto& request : m_sandbox.fake.Requests()) apis << QString::fromStdString(request.Field("API"));
+    for (const auto& request : m_fixture.Fake().Requests()) apis << QString::fromStdString(request.Field("API"));
     QCOMPARE(apis, (QStringList{"RateV4", "RateV4", "ExpressMailCommitment", "RateV4", "PriorityMail", "RateV4",
                                 "StandardB", "RateV4", "StandardB", "RateV4", "StandardB"}));
     // The whole run, days included, goes over one kept-alive TLS connection.
-    QCOMPARE(m_sandbox.fake.ConnectionCount(), std::size_t{1});
-    QCOMPARE(m_sandbox.fake.HandshakeCount(), std::size_t{1});
+    QCOMPARE(m_fixture.Fake().ConnectionCount(), std::size_t{1});
+    QCOMPARE(m_fixture.Fake().HandshakeCount(), std::size_t{1});
 
-    const QStringList classes = GridColumn(*h, "Class");
-    const QStringList days = GridColumn(*h, "Days");
+    const QStringList classes = h->GridColumn("Class");
+    const QStringList days = h->GridColumn("Days");
     // The answer's 24 services less its three Hold For Pickup and three Sunday/Holiday services.
     QCOMPARE(classes.size(), kRetailRowsShown);
     for (int i = 0; i < classes.size(); ++i) {
@@ -121,13 +106,13 @@ class EndToEndTest : public QObject {
     QCOMPARE(h->Grid()->Caption(), QStringLiteral("To ZIP 10017 - Postal Zone: 8 - All costs in USD ($)"));
     QCOMPARE(GetUserSetting(QStringLiteral("FromZIP")), QStringLiteral("90210"));
 
-    const auto first = m_sandbox.fake.Requests().front();
+    const auto first = m_fixture.Fake().Requests().front();
     QVERIFY(first.Field("XML").find("<ZipOrigination>90210</ZipOrigination>") != std::string::npos);
     QVERIFY(first.Field("XML").find("SANDBOXUSER") != std::string::npos);
   }
 
   void getRatesFailure() {
-    m_sandbox.fake.AnswerFixture("RateV4", "error-invalid-zip.xml");
+    m_fixture.Fake().AnswerFixture("RateV4", "error-invalid-zip.xml");
     auto h = NewWindow();
     QVERIFY(h);
     h->Calculate(QStringLiteral("90210"), QStringLiteral("00000"), QStringLiteral("1"), QStringLiteral("0"));
@@ -146,7 +131,7 @@ class EndToEndTest : public QObject {
   }
 
   void noServices() {
-    m_sandbox.fake.Answer("RateV4",
+    m_fixture.Fake().Answer("RateV4",
                           "<?xml version=\"1.0\"?><RateV4Response><Package ID=\"0\"><ZipOrigination>10022"
                           "</ZipOrigination><ZipDestination>20008</ZipDestination><Zone>3</Zone></Package>"
                           "</RateV4Response>");
@@ -155,7 +140,7 @@ class EndToEndTest : public QObject {
     h->Calculate(QStringLiteral("10022 "), QStringLiteral(" 20008"), QStringLiteral("1"), QStringLiteral("0"));
     QCOMPARE(h->sinks.dialogs.Texts(),
              QStringList{QStringLiteral("No information obtained for the ZIP codes specified - 10022 / 20008")});
-    QCOMPARE(m_sandbox.fake.RequestCount(), std::size_t{1});
+    QCOMPARE(m_fixture.Fake().RequestCount(), std::size_t{1});
   }
 
   void inputCheckSendsNothing() {
@@ -163,14 +148,14 @@ class EndToEndTest : public QObject {
     QVERIFY(h);
     h->Calculate(QStringLiteral("1234"), QStringLiteral("20008"), QStringLiteral("1"), QStringLiteral("0"));
     QCOMPARE(h->sinks.dialogs.Texts(), QStringList{QStringLiteral("From ZIP code must be 5 digits long")});
-    QCOMPARE(m_sandbox.fake.RequestCount(), std::size_t{0});
+    QCOMPARE(m_fixture.Fake().RequestCount(), std::size_t{0});
   }
 
   // While a request waits for its (held back) answer, Enter and a click reach the window and run nothing; the
   // run in progress then ends normally.
   void reentryDuringStalledRequest() {
     AnswerEverything();
-    m_sandbox.fake.SetAnswerDelay(std::chrono::milliseconds(1500));
+    m_fixture.Fake().SetAnswerDelay(std::chrono::milliseconds(1500));
     auto h = NewWindow();
     QVERIFY(h);
     h->Find<QCheckBox>("chkCalculateTransit")->setChecked(false);
@@ -190,14 +175,47 @@ class EndToEndTest : public QObject {
     h->Box("txtPounds")->setText(QStringLiteral("2"));
     QTest::keyClick(h->Box("txtToZip"), Qt::Key_Return);
     QVERIFY(poked);
-    QCOMPARE(m_sandbox.fake.RequestCount(), std::size_t{1});
+    QCOMPARE(m_fixture.Fake().RequestCount(), std::size_t{1});
     QVERIFY2(h->sinks.dialogs.Messages().empty(), qPrintable(h->sinks.dialogs.Texts().join(u'|')));
     QCOMPARE(h->Grid()->RowCount(), kRetailRowsShown);
-    QCOMPARE(QApplication::focusWidget(), h->Box("txtToZip"));
+    QCOMPARE(h->window->focusWidget(), h->Box("txtToZip"));
+  }
+
+  // Enter whose run shows a real modal box runs once and shows one box. The box takes the activation away from the
+  // window and leaves it without a focus widget when it closes, while the same key goes on to the window.
+  void enterRunsOnceWithARealBox_data() {
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("ending");  // how the one box's text ends
+    QTest::addColumn<int>("requests");
+    QTest::newRow("input message") << "1001A" << "To ZIP must be numeric" << 0;
+    QTest::newRow("service error") << "00000" << "\r\nUnable to calculate postage" << 1;
+  }
+
+  void enterRunsOnceWithARealBox() {
+    QFETCH(QString, to);
+    QFETCH(QString, ending);
+    QFETCH(int, requests);
+    m_fixture.Fake().AnswerFixture("RateV4", "error-invalid-zip.xml");
+    auto h = NewWindow();
+    QVERIFY(h);
+    h->Find<QCheckBox>("chkCalculateTransit")->setChecked(false);
+    h->Box("txtFromZip")->setText(QStringLiteral("90210"));
+    h->Box("txtToZip")->setText(to);
+    h->Box("txtPounds")->setText(QStringLiteral("1"));
+    QVERIFY(h->ShowActive());
+    h->Box("txtToZip")->setFocus();
+    RealMessageBoxes boxes;
+    QTest::keyClick(h->window->windowHandle(), Qt::Key_Return);
+    QCOMPARE(boxes.Texts().size(), 1);
+    QVERIFY2(boxes.Texts().front().endsWith(ending), qPrintable(boxes.Texts().front()));
+    QCOMPARE(m_fixture.Fake().RequestCount(), std::size_t(requests));
+    QCOMPARE(h->sinks.eventLog.Entries().size(), std::size_t(requests));
+    QVERIFY(h->window->isEnabled());
+    QCOMPARE(h->window->focusWidget(), h->Box("txtToZip"));
   }
 
  private:
-  MolvaneSandbox m_sandbox;
+  EndToEndFixture<WindowHarness> m_fixture;
 };
 
 QTEST_MAIN(EndToEndTest)

@@ -9,6 +9,7 @@
 
 #include "helpers/FakeRatesControl.h"
 #include "helpers/WindowHarness.h"
+#include "helpers/WindowLook.h"
 #include "support/HotLink.h"
 #include "support/ProgramInfo.h"
 #include "support/Twips.h"
@@ -21,10 +22,7 @@ using namespace gantry::testing;
 namespace {
 
 struct Harness : WindowHarness {
-  explicit Harness(const QString* fromZip = nullptr)
-      : WindowHarness(MakeControl(), fromZip) {}
-  static std::unique_ptr<RatesControl> MakeControl() { return std::make_unique<FakeRatesControl>(); }
-  [[nodiscard]] FakeRatesControl& Control() const { return static_cast<FakeRatesControl&>(*window->Molvane1()); }
+  explicit Harness(const QString* fromZip = nullptr) : WindowHarness(std::make_unique<FakeRatesControl>(), fromZip) {}
 };
 
 QRect Twips(int left, int top, int width, int height) { return TwipsRect(left, top, width, height); }
@@ -105,6 +103,31 @@ class WindowTest : public QObject {
     QCOMPARE(h.Control().log, QStringList{QStringLiteral("config CodePage=65001")});
     QVERIFY(h.sinks.eventLog.Entries().empty());
     QVERIFY(w.RatesRecordset() == nullptr);
+  }
+
+  // The window opens centred on its screen (the placement tests run this again on screens with and without a
+  // frame drawn around the window).
+  void opensCentred() {
+    Harness h;
+    QVERIFY(h.ShowActive());
+    const QString problem = CheckCentredOnScreen(*h.window);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+  }
+
+  // Only the frame's title is dark blue; the labels, boxes and check boxes in it keep the normal text colour.
+  void onlyTheFrameTitleIsDarkBlue() {
+    Harness h;
+    QVERIFY(h.ShowActive());
+    const QString problem = CheckOnlyTitleColoured(*h.Find<QGroupBox>("fraPackage"), QColor(0, 0, 128));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+  }
+
+  // The frame's captions share one size, the largest at which every one of them fits.
+  void frameCaptionsAreEven() {
+    Harness h;
+    QVERIFY(h.ShowActive());
+    const QString problem = CheckEvenCaptions(*h.Find<QGroupBox>("fraPackage"), 9.75);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
   }
 
   void codePageFailureIsLoggedOnly() {

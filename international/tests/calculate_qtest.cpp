@@ -26,9 +26,6 @@ struct Harness : IntlWindowHarness {
     values.password = QStringLiteral("pw1");
     ok = WebToolsSettings().Save(values) == 0;
   }
-  [[nodiscard]] FakeRatesControl& Control() const {
-    return static_cast<FakeRatesControl&>(*window->Molvane1());
-  }
   // Answers with four named services (one blank description among them) and the country notes.
   void Answer() const {
     FakeRatesControl& c = Control();
@@ -50,17 +47,6 @@ struct Harness : IntlWindowHarness {
                {kRestrictions, QString()},
                {kProhibitions, QStringLiteral("Coins;\nbanknotes")},
                {kObservations, QStringLiteral("None.")}};
-  }
-  // Field `field` of every row of the window's recordset, in cursor order.
-  [[nodiscard]] QStringList Column(const char* field) const {
-    QStringList values;
-    Recordset* rs = window->RatesRecordset();
-    if (rs == nullptr || rs->MoveFirst() != 0) return values;
-    while (!rs->Eof()) {
-      values << rs->Text(QString::fromLatin1(field));
-      if (rs->MoveNext() != 0) break;
-    }
-    return values;
   }
   bool ok = false;
 };

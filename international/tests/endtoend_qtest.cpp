@@ -1,11 +1,14 @@
 // frmRatesIntl with the real rates control against the local HTTPS fake of the postal service.
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTimer>
 #include <QXmlStreamReader>
 
+#include "helpers/EndToEndFixture.h"
 #include "helpers/IntlWindowHarness.h"
-#include "helpers/MolvaneSandbox.h"
+#include "helpers/RealMessageBoxes.h"
+#include "helpers/WindowLook.h"
 #include "support/ProgramInfo.h"
 
 using namespace gantry;
@@ -52,26 +55,19 @@ class EndToEndTest : public QObject {
 
  private slots:
   void initTestCase() {
-    ProgramInfo::Init(QStringLiteral("FerrolinIntl"));
-    RatesWindowBase::InstallEventPump();
-    QVERIFY2(m_sandbox.Problem().isEmpty(), qPrintable(m_sandbox.Problem()));
+    const QString problem = m_fixture.Start(QStringLiteral("FerrolinIntl"));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
   }
 
   void init() {
-    m_sandbox.fake.ClearRecords();
-    m_sandbox.fake.SetFault(Fault::None);
-    m_sandbox.fake.SetAnswerDelay(std::chrono::milliseconds(0));
-    m_sandbox.fake.AnswerFixture("IntlRateV2", "intlratev2-canada.xml");
+    m_fixture.Reset();
+    m_fixture.Fake().AnswerFixture("IntlRateV2", "intlratev2-canada.xml");
   }
 
-  [[nodiscard]] std::unique_ptr<IntlWindowHarness> NewWindow() const {
-    auto h = std::make_unique<IntlWindowHarness>(m_sandbox.CreateControl());
-    if (!m_sandbox.WriteSettings()) return nullptr;
-    return h;
-  }
+  [[nodiscard]] std::unique_ptr<IntlWindowHarness> NewWindow() const { return m_fixture.NewWindow(); }
 
   [[nodiscard]] QString SentCountry(std::size_t request = 0) const {
-    const auto requests = m_sandbox.fake.Requests();
+    const auto requests = m_fixture.Fake().Requests();
     if (request >= requests.size()) return QStringLiteral("<no request>");
     return FixtureElementText(requests[request].Field("XML"), QStringLiteral("Country"));
   }
@@ -83,8 +79,8 @@ class EndToEndTest : public QObject {
     QVERIFY2(h->sinks.dialogs.Messages().empty(), qPrintable(h->sinks.dialogs.Texts().join(u'|')));
     QVERIFY(h->sinks.eventLog.Entries().empty());
 
-    QCOMPARE(m_sandbox.fake.RequestCount(), std::size_t{1});
-    const auto request = m_sandbox.fake.Requests().front();
+    QCOMPARE(m_fixture.Fake().RequestCount(), std::size_t{1});
+    const auto request = m_fixture.Fake().Requests().front();
     QCOMPARE(request.Field("API"), std::string("IntlRateV2"));
     const std::string xml = request.Field("XML");
     QVERIFY2(xml.find("SANDBOXUSER") != std::string::npos, xml.c_str());
@@ -103,14 +99,14 @@ class EndToEndTest : public QObject {
     QCOMPARE(h->Grid()->Caption(), kCanadaCaption);
     QVERIFY(!h->Grid()->IsColumnHidden(QStringLiteral("Commercial")));
     QVERIFY(h->Grid()->IsColumnHidden(QStringLiteral("VexoID")));
-    QCOMPARE(h->Notes(), ExpectedNotes(m_sandbox.fake.Fixture("intlratev2-canada.xml")));
+    QCOMPARE(h->Notes(), ExpectedNotes(m_fixture.Fake().Fixture("intlratev2-canada.xml")));
     QCOMPARE(h->Status(), QStringLiteral("Note: All Days are approximate"));
   }
 
   // No service with a commercial price: the three-column layout. The second package's error is not read,
   // since the window asks for one package.
   void withoutCommercialPrices() {
-    m_sandbox.fake.AnswerFixture("IntlRateV2", "intlratev2-package-error.xml");
+    m_fixture.Fake().AnswerFixture("IntlRateV2", "intlratev2-package-error.xml");
     auto h = NewWindow();
     QVERIFY(h);
     h->Calculate(QStringLiteral("Albania"), QStringLiteral("0"), QStringLiteral("2"));
@@ -122,7 +118,7 @@ class EndToEndTest : public QObject {
     const double w = h->Grid()->VisibleWidth();
     QVERIFY(std::abs(h->Grid()->ColumnWidth(QStringLiteral("Class")) - 0.7 * w) <= 15.0);
     QVERIFY(std::abs(h->Grid()->ColumnWidth(QStringLiteral("Retail")) - 0.2 * w) <= 15.0);
-    QCOMPARE(h->Notes(), ExpectedNotes(m_sandbox.fake.Fixture("intlratev2-package-error.xml")));
+    QCOMPARE(h->Notes(), ExpectedNotes(m_fixture.Fake().Fixture("intlratev2-package-error.xml")));
     QCOMPARE(h->Grid()->Caption(),
              QStringLiteral("International Rates (1 returned) to Albania - All costs in USD ($)"));
   }
@@ -160,12 +156,12 @@ class EndToEndTest : public QObject {
     QVERIFY(h);
     h->Calculate(QStringLiteral("   "), QStringLiteral("3"), QStringLiteral("0"));
     QCOMPARE(h->sinks.dialogs.Texts(), QStringList{QStringLiteral("You must specify a destination country")});
-    QCOMPARE(m_sandbox.fake.RequestCount(), std::size_t{0});
+    QCOMPARE(m_fixture.Fake().RequestCount(), std::size_t{0});
   }
 
   // The country us goes to the domestic request, which the service refuses for want of ZIP codes.
   void usGoesDomestic() {
-    m_sandbox.fake.AnswerFixture("RateV4", "error-invalid-zip.xml");
+    m_fixture.Fake().AnswerFixture("RateV4", "error-invalid-zip.xml");
     auto h = NewWindow();
     QVERIFY(h);
     h->Calculate(QStringLiteral("us"), QStringLiteral("3"), QStringLiteral("0"));
@@ -173,7 +169,7 @@ class EndToEndTest : public QObject {
     QCOMPARE(h->sinks.eventLog.Lines().size(), 1);
     QVERIFY2(h->sinks.eventLog.Lines().front().endsWith(QStringLiteral("/Unable to calculate postage")),
              qPrintable(h->sinks.eventLog.Lines().front()));
-    for (const auto& request : m_sandbox.fake.Requests()) QVERIFY(request.Field("API") != "IntlRateV2");
+    for (const auto& request : m_fixture.Fake().Requests()) QVERIFY(request.Field("API") != "IntlRateV2");
   }
 
   // A failed request leaves the grid, its caption and the notes of the last complete run.
@@ -191,9 +187,9 @@ class EndToEndTest : public QObject {
     const QString notes = h->Notes();
     QCOMPARE(h->Grid()->RowCount(), 5);
     if (answer.isEmpty()) {
-      m_sandbox.fake.SetFault(Fault::Status500);
+      m_fixture.Fake().SetFault(Fault::Status500);
     } else {
-      m_sandbox.fake.AnswerFixture("IntlRateV2", answer.toStdString());
+      m_fixture.Fake().AnswerFixture("IntlRateV2", answer.toStdString());
     }
     h->Calculate(QStringLiteral("Mexico"), QStringLiteral("1"), QStringLiteral("0"));
     QCOMPARE(h->sinks.dialogs.Texts().size(), 1);
@@ -218,7 +214,7 @@ class EndToEndTest : public QObject {
     h->Box("txtCountry")->setText(QStringLiteral("uk"));
     h->Box("txtPounds")->setText(QStringLiteral("3"));
     QTest::keyClick(h->Box("txtCountry"), Qt::Key_Return);
-    QCOMPARE(m_sandbox.fake.RequestCount(), std::size_t{2});
+    QCOMPARE(m_fixture.Fake().RequestCount(), std::size_t{2});
     QCOMPARE(SentCountry(0), QStringLiteral("Great Britain And Northern Ireland"));
     QCOMPARE(SentCountry(1), QStringLiteral("Great Britain And Northern Ireland"));
     QVERIFY(h->sinks.dialogs.Messages().empty());
@@ -227,7 +223,7 @@ class EndToEndTest : public QObject {
 
   // The key going up while the first run still waits for its answer runs nothing.
   void keyUpDuringRequest() {
-    m_sandbox.fake.SetAnswerDelay(std::chrono::milliseconds(800));
+    m_fixture.Fake().SetAnswerDelay(std::chrono::milliseconds(800));
     auto h = NewWindow();
     QVERIFY(h);
     QVERIFY(h->ShowActive());
@@ -242,13 +238,86 @@ class EndToEndTest : public QObject {
     });
     QTest::keyPress(h->Box("txtCountry"), Qt::Key_Return);
     QVERIFY(released);
-    QCOMPARE(m_sandbox.fake.RequestCount(), std::size_t{1});
+    QCOMPARE(m_fixture.Fake().RequestCount(), std::size_t{1});
     QCOMPARE(h->Grid()->RowCount(), 5);
     QVERIFY(h->sinks.dialogs.Messages().empty());
   }
 
+  // The United Kingdom's caption is the longest the window makes; it is shown whole.
+  void ukCaptionIsShownWhole() {
+    auto h = NewWindow();
+    QVERIFY(h);
+    QVERIFY(h->ShowActive());
+    h->Calculate(QStringLiteral("uk"), QStringLiteral("3"), QStringLiteral("0"));
+    QCOMPARE(h->Grid()->Caption(), QStringLiteral("International Rates (5 returned) to Great Britain And Northern "
+                                                  "Ireland - All costs in USD ($)"));
+    const QString problem = CheckShownWhole(*h->Grid()->findChild<QLabel*>(QStringLiteral("caption")));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+  }
+
+  // Enter in the pounds box whose run shows a real modal box runs once and shows one box. The box takes the
+  // activation away from the window and leaves it without a focus widget when it closes, while the same key goes
+  // on to the window.
+  void enterRunsOnceWithARealBox_data() {
+    QTest::addColumn<QString>("country");
+    QTest::addColumn<QString>("ending");  // how the one box's text ends
+    QTest::addColumn<int>("requests");
+    QTest::newRow("input message") << "" << "You must specify a destination country" << 0;
+    QTest::newRow("service error") << "Canada" << "\r\nUnable to calculate postage" << 1;
+  }
+
+  void enterRunsOnceWithARealBox() {
+    QFETCH(QString, country);
+    QFETCH(QString, ending);
+    QFETCH(int, requests);
+    m_fixture.Fake().AnswerFixture("IntlRateV2", "error-toplevel-intl-mail-type.xml");
+    auto h = NewWindow();
+    QVERIFY(h);
+    h->Box("txtCountry")->setText(country);
+    h->Box("txtPounds")->setText(QStringLiteral("3"));
+    QVERIFY(h->ShowActive());
+    h->Box("txtPounds")->setFocus();
+    RealMessageBoxes boxes;
+    QTest::keyClick(h->window->windowHandle(), Qt::Key_Return);
+    QCOMPARE(boxes.Texts().size(), 1);
+    QVERIFY2(boxes.Texts().front().endsWith(ending), qPrintable(boxes.Texts().front()));
+    QCOMPARE(m_fixture.Fake().RequestCount(), std::size_t(requests));
+    QCOMPARE(h->sinks.eventLog.Entries().size(), std::size_t(requests));
+    QVERIFY(h->window->isEnabled());
+    QCOMPARE(h->window->focusWidget(), h->Box("txtPounds"));
+  }
+
+  // Enter in the country box shows a box; the user lets go of the key, presses Return to close the box and lets
+  // go of Return over the country box: that key-up runs nothing. Enter pressed and let go in the country box
+  // still runs the request, on the key going down and again on the key going up.
+  void returnClosingABoxRunsNothing() {
+    auto h = NewWindow();
+    QVERIFY(h);
+    QVERIFY(h->ShowActive());
+    QWindow* window = h->window->windowHandle();
+    h->Box("txtCountry")->setFocus();
+    QTest::keyClicks(h->Box("txtCountry"), QStringLiteral("France"));
+    h->Box("txtPounds")->setText(QStringLiteral("0"));
+    {
+      RealMessageBoxes boxes(&RealMessageBoxes::ReleaseThenPressReturn);
+      QTest::keyPress(window, Qt::Key_Return);
+      QCOMPARE(h->window->focusWidget(), h->Box("txtCountry"));
+      QTest::keyRelease(window, Qt::Key_Return);  // over the country box, where the focus is back
+      QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("Weight must be specified")});
+    }
+    QCOMPARE(m_fixture.Fake().RequestCount(), std::size_t{0});
+
+    h->Box("txtPounds")->setText(QStringLiteral("3"));
+    QTest::keyPress(window, Qt::Key_Return);
+    QCOMPARE(m_fixture.Fake().RequestCount(), std::size_t{1});
+    QTest::keyRelease(window, Qt::Key_Return);
+    QCOMPARE(m_fixture.Fake().RequestCount(), std::size_t{2});
+    QVERIFY(h->sinks.dialogs.Messages().empty());
+    QCOMPARE(h->Grid()->RowCount(), 5);
+  }
+
  private:
-  MolvaneSandbox m_sandbox;
+  EndToEndFixture<IntlWindowHarness> m_fixture;
 };
 
 QTEST_MAIN(EndToEndTest)

@@ -7,6 +7,7 @@
 
 #include "helpers/FakeRatesControl.h"
 #include "helpers/IntlWindowHarness.h"
+#include "helpers/WindowLook.h"
 #include "support/HotLink.h"
 #include "support/ProgramInfo.h"
 #include "support/Twips.h"
@@ -22,9 +23,6 @@ namespace {
 struct Harness : IntlWindowHarness {
   Harness() : IntlWindowHarness(std::make_unique<FakeRatesControl>()) {
     Control().services = {{QStringLiteral("Priority Mail International"), 2, QStringLiteral("44.70"), QString()}};
-  }
-  [[nodiscard]] FakeRatesControl& Control() const {
-    return static_cast<FakeRatesControl&>(*window->Molvane1());
   }
   [[nodiscard]] int Requests() const { return Control().Count(QStringLiteral("call %1").arg(kGetRates)); }
 };
@@ -96,6 +94,31 @@ class WindowTest : public QObject {
     QCOMPARE(h.Control().log, QStringList{QStringLiteral("config CodePage=65001")});
     QVERIFY(h.sinks.eventLog.Entries().empty());
     QVERIFY(w.RatesRecordset() == nullptr);
+  }
+
+  // The window opens centred on its screen (the placement tests run this again on screens with and without a
+  // frame drawn around the window).
+  void opensCentred() {
+    Harness h;
+    QVERIFY(h.ShowActive());
+    const QString problem = CheckCentredOnScreen(*h.window);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+  }
+
+  // Only the frame's title is dark blue; the labels, boxes and check boxes in it keep the normal text colour.
+  void onlyTheFrameTitleIsDarkBlue() {
+    Harness h;
+    QVERIFY(h.ShowActive());
+    const QString problem = CheckOnlyTitleColoured(*h.Find<QGroupBox>("fraPackage"), QColor(0, 0, 128));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+  }
+
+  // The frame's captions share one size, the largest at which every one of them fits.
+  void frameCaptionsAreEven() {
+    Harness h;
+    QVERIFY(h.ShowActive());
+    const QString problem = CheckEvenCaptions(*h.Find<QGroupBox>("fraPackage"), 8.25);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
   }
 
   void codePageFailureIsLoggedOnly() {

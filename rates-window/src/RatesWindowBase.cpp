@@ -8,7 +8,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "gantry/FormPostClient.h"
 #include "support/Sinks.h"
@@ -105,6 +110,29 @@ void RatesWindowBase::EndRunUi() {
   if (m_closePending && !m_calculateBusy) QTimer::singleShot(0, this, &QWidget::close);
 }
 
+void RatesWindowBase::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Placed once, at the first showing; the user's moves afterwards stand.
+  if (!m_placed && !event->spontaneous()) {
+    m_placed = true;
+    CentreOnScreen();
+  }
+}
+
+void RatesWindowBase::CentreOnScreen() {
+  // The window opens centred on its screen, frame included where the window system draws one (its size is known
+  // once the window exists). Placed explicitly, a window manager keeps the place; without one it is the place.
+  const QScreen* where = screen();
+  if (where == nullptr) return;
+  const QRect area = where->availableGeometry();
+  const QSize frame = frameGeometry().size();
+  QPoint place = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frame, area).topLeft();
+  // A window larger than the screen keeps its top left corner, and so its title bar, on the screen.
+  place.setX(std::max(place.x(), area.left()));
+  place.setY(std::max(place.y(), area.top()));
+  move(place);
+}
+
 bool RatesWindowBase::event(QEvent* event) {
   // Activation is raised once, when the window first becomes the program's active window.
   if (event->type() == QEvent::WindowActivate && !m_activated) {
@@ -116,17 +144,34 @@ bool RatesWindowBase::event(QEvent* event) {
   return QWidget::event(event);
 }
 
+bool RatesWindowBase::PassedOnToParent(const QWidget* widget, const QKeyEvent* key) const {
+  const KeyPressSeen& seen = m_keyInDelivery;
+  return key == seen.event && seen.receiver != nullptr && widget != seen.receiver &&
+         widget->isAncestorOf(seen.receiver) && key->key() == seen.key && key->modifiers() == seen.modifiers;
+}
+
 bool RatesWindowBase::HandleKeyPress(QObject* watched, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
-  if (widget == nullptr || widget->window() != this) return false;
-  // A key that a control ignores travels on to its parents: act only where it was first delivered.
-  QWidget* target = QApplication::focusWidget();
-  if (widget != (target != nullptr ? target : this)) return false;
+  if (widget == nullptr) return false;
   auto* key = static_cast<QKeyEvent*>(event);
-  if (key->isAutoRepeat()) return false;
+  // A key that a control ignores travels on to its parents as the same event: it is acted on only where it was
+  // first delivered, whatever has the focus by then (a message box shown meanwhile leaves none).
+  if (PassedOnToParent(widget, key)) return false;
+  const KeyPressSeen pressed{event, widget, key->key(), key->modifiers()};
+  m_keyInDelivery = pressed;
+  m_latestKeyPress = pressed;
+  if (widget->window() != this || key->isAutoRepeat()) return false;
   const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
   Form_KeyDown(enter ? 13 : key->key(), key->modifiers());
+  // Keys handled meanwhile (a message box's) are over; what follows is this press going on to the parents.
+  m_keyInDelivery = pressed;
   return false;
+}
+
+bool RatesWindowBase::TakeKeyPress(const QWidget* widget, int qtKey) {
+  if (widget == nullptr || m_latestKeyPress.receiver != widget || m_latestKeyPress.key != qtKey) return false;
+  m_latestKeyPress = {};
+  return true;
 }
 
 bool RatesWindowBase::HandleDrag(QLineEdit* box, QEvent* event) {
@@ -164,6 +209,11 @@ bool RatesWindowBase::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress:
       return HandleKeyPress(watched, event);
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyRelease:
+      // Sent before a new press and after a press has been delivered: no press is travelling up any more.
+      m_keyInDelivery = {};
+      return false;
     case QEvent::FocusIn: {
       auto* box = qobject_cast<QLineEdit*>(watched);
       if (box != nullptr && m_selectOnFocus.contains(box)) {

@@ -47,6 +47,18 @@ void RatesWindowBase::SendLogin(RatesControl& control, const WebToolsValues& val
 }
 
 void RatesWindowBase::ColourFrameTitle(QGroupBox& frame) {
+  // The controls in the frame would inherit its title colour: each keeps the text colours of the frame's parent,
+  // set explicitly, so only the title turns dark blue.
+  const QPalette normal = frame.parentWidget() != nullptr ? frame.parentWidget()->palette() : frame.palette();
+  for (QWidget* child : frame.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    QPalette own = child->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        own.setColor(group, role, normal.color(group, role));
+      }
+    }
+    child->setPalette(own);
+  }
   QPalette framePalette = frame.palette();
   framePalette.setColor(QPalette::WindowText, ColorFromBgr(kFrameTextBgr));
   frame.setPalette(framePalette);

@@ -1,9 +1,12 @@
 #include "support/DataGrid.h"
 
+#include "support/FitText.h"
 #include "support/Twips.h"
 
 #include <QAbstractTableModel>
+#include <QEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QStyle>
@@ -134,6 +137,30 @@ int DataGrid::SetDataSource(const Recordset* rs) {
 void DataGrid::SetCaption(const QString& caption) {
   m_caption->setText(caption);
   m_caption->setVisible(!caption.isEmpty());
+  FitCaption();
+}
+
+void DataGrid::FitCaption() {
+  // A caption wider than the grid is never cut: it gets a narrower or smaller font, and where that would be
+  // smaller than three quarters of the grid's own, it goes on two lines in the grid's font.
+  const QFont base = font();
+  const QString text = m_caption->text();
+  const int room = contentsRect().width() - 2 * m_caption->margin();
+  const QFont fitted = FittedFont(base, text, room);
+  const bool readable = fitted.pointSizeF() >= 0.75 * base.pointSizeF() &&
+                        QFontMetrics(fitted).horizontalAdvance(text) <= room;
+  m_caption->setWordWrap(!readable);
+  m_caption->setFont(readable ? fitted : base);
+}
+
+void DataGrid::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FitCaption();
+}
+
+void DataGrid::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange) FitCaption();
 }
 
 QString DataGrid::Caption() const { return m_caption->text(); }

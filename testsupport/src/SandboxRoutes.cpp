@@ -37,10 +37,11 @@ void AnswerSandboxRoutes(FakeWebTools& fake) {
   fake.AnswerFixture("ExpressMailCommitment", "expresscommitment.xml");
   fake.AnswerFixture("StandardB", "standardb.xml");
   // Any number's detail request gets the detail answer, whose events fill every column of a list; the summary
-  // of the test number is the service's own canned answer.
+  // of the test number is the service's own canned answer, and its detail tells the same delivery event by event.
   fake.AnswerFixture("TrackV2", "trackv2-summary-delivered.xml", "<TrackRequest");
   fake.AnswerFixture("TrackV2", "trackv2-detail-delivered.xml", "<TrackFieldRequest");
   fake.AnswerFixtureWhenAll("TrackV2", "trackv2-summary-testmode.xml", {"<TrackRequest", kServiceTestNumber});
+  fake.AnswerFixtureWhenAll("TrackV2", "trackv2-detail-testmode.xml", {"<TrackFieldRequest", kServiceTestNumber});
 }
 
 }  // namespace gantry::testsupport

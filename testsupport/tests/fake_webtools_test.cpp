@@ -102,7 +102,7 @@ TEST(FakeWebToolsTest, RouteWithSeveralTextsNeedsAllOfThem) {
 }
 
 // What the fake-webtools program answers: every API for any ZIP pair, country or number; the service's test
-// number's summary is its canned answer and its detail the full detail answer.
+// number's summary is its canned answer and its detail the same delivery in the detail form.
 TEST(FakeWebToolsTest, SandboxRoutesAnswerAnyRequest) {
   FakeWebTools fake;
   AnswerSandboxRoutes(fake);
@@ -131,7 +131,7 @@ TEST(FakeWebToolsTest, SandboxRoutesAnswerAnyRequest) {
       {"TrackV2", "<TrackRequest USERID=\"U\"><TrackID ID=\"EJ958083578US\"></TrackID></TrackRequest>",
        "trackv2-summary-testmode.xml"},
       {"TrackV2", "<TrackFieldRequest USERID=\"U\"><TrackID ID=\"EJ958083578US\"></TrackID></TrackFieldRequest>",
-       "trackv2-detail-delivered.xml"},
+       "trackv2-detail-testmode.xml"},
       {"TrackV2", "<TrackRequest USERID=\"U\"><TrackID ID=\"9400111899223197428490\"></TrackID></TrackRequest>",
        "trackv2-summary-delivered.xml"},
       {"TrackV2", "<TrackFieldRequest USERID=\"U\"><TrackID ID=\"9400111899223197428490\"></TrackID>"

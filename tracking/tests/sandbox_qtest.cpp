@@ -77,13 +77,23 @@ void SandboxTest::test_number_fills_box_and_list() {
 
   QVERIFY2(h.sinks.dialogs.Messages().empty(), qPrintable(h.sinks.dialogs.Texts().join(u'|')));
   QVERIFY(h.Info()->Text().startsWith(QStringLiteral("Your item was delivered at 8:10 am on June 1")));
-  // The detail answer fills every column but the company, which the service leaves empty.
-  QCOMPARE(h.List()->ItemCount(), 10);
-  const QStringList first = {QStringLiteral("Delivered, In/At Mailbox"), QStringLiteral("April 28, 2015"),
-                             QStringLiteral("9:01 am"),    QStringLiteral("HANNA CITY"),
-                             QStringLiteral("IL"),         QStringLiteral("61536"),
-                             QString(),                    QStringLiteral("AuthorizedAgent=false")};
+  // The detail answer tells the same delivery as the summary and fills every column but the company, which the
+  // service leaves empty.
+  QCOMPARE(h.List()->ItemCount(), 4);
+  const QStringList first = {QStringLiteral("DELIVERED"), QStringLiteral("June 1"),
+                             QStringLiteral("8:10 am"),   QStringLiteral("WILMINGTON"),
+                             QStringLiteral("DE"),        QStringLiteral("19801"),
+                             QString(),                   QStringLiteral("AuthorizedAgent=false")};
   for (int column = 0; column < first.size(); ++column) QCOMPARE(h.List()->ItemText(0, column), first[column]);
+  // Each later summary line names the date, time, event, city, state and ZIP code of the matching row.
+  const QStringList lines = h.Info()->Text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  QCOMPARE(lines.size(), h.List()->ItemCount());
+  for (int row = 1; row < lines.size(); ++row) {
+    for (int column = 0; column < 6; ++column) {
+      QVERIFY2(lines[row].contains(h.List()->ItemText(row, column), Qt::CaseInsensitive),
+               qPrintable(lines[row] + QStringLiteral(" / ") + h.List()->ItemText(row, column)));
+    }
+  }
 }
 
 QTEST_MAIN(SandboxTest)

@@ -35,6 +35,8 @@ FrmRates::FrmRates(std::unique_ptr<RatesControl> control, QWidget* parent)
   FitEntryToWidth(*txtFromZip, QStringLiteral("99999"));
   FitEntryToWidth(*txtToZip, QStringLiteral("99999"));
   Form_Load();
+  // Once the load has hidden the selectors' captions, the frame's shown captions get one even size.
+  FitCaptionsEvenly(*fraPackage);
 }
 
 FrmRates::~FrmRates() = default;
@@ -78,7 +80,6 @@ void FrmRates::BuildPackageFrame() {
   fraPackage = MakeControl<QGroupBox>(this, "fraPackage", 120, 0, 8055, 1935);
   fraPackage->setTitle(QStringLiteral("Package Information:"));
   fraPackage->setFont(SansSerif(8.25, false));
-  ColourFrameTitle(*fraPackage);
 
   QWidget* f = fraPackage;
   Label3 = MakeLabel(f, "Label3", QStringLiteral("From Zip:"), 720, 360, 735, 255, true);
@@ -113,12 +114,10 @@ void FrmRates::BuildPackageFrame() {
                            QStringLiteral("Non-Rectangular"), QStringLiteral("Large Flat Rate Box"),
                            QStringLiteral("Small Flat Rate Box")});
 
-  // The controls in the frame keep the window's font and black text; only the frame's title is dark blue.
+  // The controls in the frame keep the window's font and text colour; only the frame's title is dark blue.
   const QFont windowFont = SansSerif(9.75, true);
-  for (QWidget* child : f->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-    child->setFont(windowFont);
-    child->setPalette(palette());
-  }
+  for (QWidget* child : f->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->setFont(windowFont);
+  ColourFrameTitle(*fraPackage);
 }
 
 void FrmRates::Form_Load() {

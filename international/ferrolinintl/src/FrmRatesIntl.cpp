@@ -58,6 +58,7 @@ FrmRatesIntl::FrmRatesIntl(std::unique_ptr<RatesControl> control, QWidget* paren
   setObjectName(QStringLiteral("frmRatesIntl"));
   BuildLayout();
   FitCaptionsToWidths(*this);
+  FitCaptionsEvenly(*fraPackage);
   Form_Load();
 }
 
@@ -103,7 +104,6 @@ void FrmRatesIntl::BuildPackageFrame() {
   fraPackage = MakeControl<QGroupBox>(this, "fraPackage", 120, 0, 8655, 855);
   fraPackage->setTitle(QStringLiteral("Package Information:"));
   fraPackage->setFont(SansSerif(8.25, false));
-  ColourFrameTitle(*fraPackage);
 
   QWidget* f = fraPackage;
   txtCountry = MakeControl<QLineEdit>(f, "txtCountry", 960, 360, 1935, 285);
@@ -117,12 +117,11 @@ void FrmRatesIntl::BuildPackageFrame() {
   Label2 = MakeLabel(f, "Label2", QStringLiteral(" Oz"), 5520, 405, 255, 255, false);
   Label5 = MakeLabel(f, "Label5", QStringLiteral("Package Weight:"), 3120, 360, 1335, 255, false);
 
-  // Only the frame's title is dark blue; the controls in it keep black text in their own 8.25 point font.
+  // Only the frame's title is dark blue; the controls in it keep the normal text colour in their own 8.25 point
+  // font.
   const QFont small = SansSerif(8.25, false);
-  for (QWidget* child : f->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-    child->setFont(small);
-    child->setPalette(palette());
-  }
+  for (QWidget* child : f->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->setFont(small);
+  ColourFrameTitle(*fraPackage);
 }
 
 void FrmRatesIntl::Form_Load() {
@@ -153,15 +152,17 @@ void FrmRatesIntl::txtCountry_KeyUp(int keyCode, Qt::KeyboardModifiers /*shift*/
 }
 
 bool FrmRatesIntl::eventFilter(QObject* watched, QEvent* event) {
+  const bool filtered = RatesWindowBase::eventFilter(watched, event);
   if (event->type() == QEvent::KeyRelease && watched == txtCountry) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if (!key->isAutoRepeat()) {
+    // Only the release of a key that the box also received the press of: the Return that closes a message box
+    // is released over the box once the focus is back, and must not start the request again.
+    if (!key->isAutoRepeat() && TakeKeyPress(txtCountry, key->key())) {
       const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
       txtCountry_KeyUp(enter ? 13 : key->key(), key->modifiers());
     }
-    return false;
   }
-  return RatesWindowBase::eventFilter(watched, event);
+  return filtered;
 }
 
 void FrmRatesIntl::cmdPrint_Click() { PrintWindowImage(); }

@@ -1,8 +1,9 @@
 #pragma once
 // What the domestic and the international rates windows have in common: the fixed-border window laid out in
-// twips, key preview that presses the calculate button on Enter, select-all on focus, text drops on chosen boxes,
-// printing the window's image, activation once at start-up, and the frame of a calculation run (busy flag,
-// disabled window with the focus given back afterwards, closing deferred until the run has returned).
+// twips and centred on the screen, key preview that presses the calculate button on Enter, select-all on focus,
+// text drops on chosen boxes, printing the window's image, activation once at start-up, and the frame of a
+// calculation run (busy flag, disabled window with the focus given back afterwards, closing deferred until the
+// run has returned).
 #include <QAbstractButton>
 #include <QPointer>
 #include <QSet>
@@ -75,7 +76,7 @@ class RatesWindowBase : public QWidget {
   // report with the message box shown and return false, as the windows' own steps do.
   // Form_Load: UTF-8 for the rates control (a missing control raises 429), failures reported and cleared.
   static void SetUpCodePage(RatesControl* control, HandlerError& err, const QString& failure);
-  // The package frame's title in dark blue.
+  // The package frame's title in dark blue; the controls already in the frame keep the normal text colours.
   static void ColourFrameTitle(QGroupBox& frame);
   // A run's first calls: the control is reset, then the stored web-tools settings are read (kept in values)
   // and their login and server sent. A refused settings file raises its error and sends nothing.
@@ -94,22 +95,42 @@ class RatesWindowBase : public QWidget {
   // Form_QueryUnload: the rates recordset is closed (when open) and released.
   static void DropRatesRecordset(RecordsetPtr& recordset);
 
+  // True when the program's latest key press was first delivered to `widget` and was `qtKey`; the press is then
+  // taken, so it answers one release only. A key-up handler acts only on the release of its own control's press:
+  // a key pressed elsewhere (a message box closed with Return) may well be released over this control.
+  [[nodiscard]] bool TakeKeyPress(const QWidget* widget, int qtKey);
+
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // A key press as first delivered: Qt hands one key event to the control with the focus and, while the controls
+  // ignore it, passes the same event on to each parent in turn.
+  struct KeyPressSeen {
+    const QEvent* event = nullptr;
+    QPointer<QWidget> receiver;
+    int key = 0;
+    Qt::KeyboardModifiers modifiers;
+  };
+
   [[nodiscard]] bool HandleKeyPress(QObject* watched, QEvent* event);
+  [[nodiscard]] bool PassedOnToParent(const QWidget* widget, const QKeyEvent* key) const;
   [[nodiscard]] bool HandleDrag(QLineEdit* box, QEvent* event);
+  void CentreOnScreen();
 
   QPointer<QAbstractButton> m_calculateButton;
   QSet<QLineEdit*> m_selectOnFocus;
   QSet<QLineEdit*> m_dropTakers;
   QSet<QLineEdit*> m_dropRefusers;
   QPointer<QWidget> m_focusBeforeRun;
+  KeyPressSeen m_keyInDelivery;  // the press now travelling up from its first receiver, if any
+  KeyPressSeen m_latestKeyPress;  // the program's latest press, until a key-up handler takes it
   bool m_keyDownBusy = false;
   bool m_calculateBusy = false;
   bool m_activated = false;
+  bool m_placed = false;
   bool m_closePending = false;
 };
 

@@ -39,7 +39,9 @@ class DataGrid : public QWidget {
   // formats, alignment, hidden flags and widths start afresh with each binding.
   [[nodiscard]] int SetDataSource(const Recordset* rs);
 
-  void SetCaption(const QString& caption);  // plain text; an empty caption hides the caption bar
+  // Plain text; an empty caption hides the caption bar. A caption wider than the grid is shown whole, in a
+  // smaller font or on two lines.
+  void SetCaption(const QString& caption);
   [[nodiscard]] QString Caption() const;
   // While redraw is off the grid does not repaint.
   void SetRedraw(bool on);
@@ -72,7 +74,12 @@ class DataGrid : public QWidget {
   [[nodiscard]] int LastErrorNumber() const { return m_errorNumber; }
   [[nodiscard]] const QString& LastErrorDescription() const { return m_errorDescription; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
  private:
+  void FitCaption();
   int Column(const QString& field);
   int Fail(int number, const QString& description);
 
