@@ -13,6 +13,9 @@ ControlBase::~ControlBase() = default;
 
 HResult ControlBase::Invoke(DispId dispId, std::uint16_t flags, std::span<Variant> args, Variant* result,
                             ExcepInfo* excepInfo) {
+  // A host may drop its last reference while this call waits in a request and pumps its events: the control
+  // stays alive until the call has returned. Declared first, so released last.
+  const std::shared_ptr<IUnknownLike> keepAlive = weak_from_this().lock();
   // The caller must see only what this call sets; a success leaves the earlier record in place.
   std::optional<ErrorInfo> before = TakeErrorInfo();
   HResult hr = kEUnexpected;

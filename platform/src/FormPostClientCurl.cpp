@@ -162,9 +162,10 @@ int SocketCodeFromErrno(long osErrno, int fallback) {
     case EHOSTUNREACH: return 10065;
     case ENETDOWN: return 10050;
     case EHOSTDOWN: return 10064;
-    case ECONNRESET: return 10054;
+    // A write to a connection the peer has reset gives EPIPE here; the socket layer numbers both as a reset.
+    case ECONNRESET:
+    case EPIPE: return 10054;
     case ECONNABORTED: return 10053;
-    case EPIPE: return 10053;
     case EADDRNOTAVAIL: return 10049;
     case EADDRINUSE: return 10048;
     case EACCES: return 10013;

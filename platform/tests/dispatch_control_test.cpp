@@ -3,6 +3,7 @@
 #include "gantry/ComError.h"
 #include "gantry/DispatchClient.h"
 #include "gantry/HostSite.h"
+#include "testsupport/MemberTableCheck.h"
 
 namespace gantry {
 namespace {
@@ -297,6 +298,9 @@ TEST_F(DispatchControlTest, GetIDsOfNamesFromTheMemberTable) {
   EXPECT_EQ(item->helpContext, 24005u);
   EXPECT_NE(item->flags & kMemberRuntimeGet, 0u);
 }
+
+// Every member, parameter and event name of the table is intact, also in an optimized build.
+TEST_F(DispatchControlTest, EveryMemberResolvesByItsOwnNames) { testsupport::ExpectMemberTableResolves(*m_control); }
 
 // An event sink that records the events and changes the BYREF message.
 class RecordingSink final : public IDispatchLike {

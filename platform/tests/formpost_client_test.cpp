@@ -99,6 +99,7 @@ TEST_F(FormPostTest, ServerFaultsFailCleanly) {
       {"stall past the timeout", Fault::Stall, kErrTimeout, "Timeout."},
       {"status 500", Fault::Status500, kErrHttpStatus, "500 Internal Server Error"},
       {"closed mid-answer", Fault::CloseMidAnswer, kErrConnectionClosed, "closed the connection"},
+      {"reset mid-answer", Fault::ResetMidAnswer, 10054, "Connection reset by peer"},
       {"oversized with length", Fault::Oversized, kErrAnswerTooLarge, "larger than"},
       {"oversized in chunks", Fault::OversizedChunked, kErrAnswerTooLarge, "larger than"},
   };

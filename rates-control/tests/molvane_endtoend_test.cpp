@@ -4,8 +4,10 @@
 
 #include "MolvaneTestSupport.h"
 #include "gantry/ErrorInfo.h"
+#include "gantry/FormPostClient.h"
 #include "molvane/control/MolvaneIds.h"
 #include "testsupport/FakeWebTools.h"
+#include "testsupport/MemberTableCheck.h"
 
 namespace gantry::molvanetest {
 namespace {
@@ -89,6 +91,70 @@ TEST_F(MolvaneEndToEndTest, ShippingTimeByDispId) {
   EXPECT_EQ(Get(kSenderZipCode).value.Str().Text(), u"90201");
 }
 
+// A commitment sequence shorter than three characters fails with 432 and no text of its own: the caller sees the
+// text the control keeps at that time, or the bracketed code when it keeps none, never "Invalid array index.".
+TEST_F(MolvaneEndToEndTest, ShortCommitmentIsDescribedByTheKeptText) {
+  fake.Answer("ExpressMailCommitment",
+              "<ExpressMailCommitmentResponse><Commitment><CommitmentSequence>A0</CommitmentSequence></Commitment>"
+              "</ExpressMailCommitmentResponse>");
+  const auto lastError = [&] { return Method(kConfig, {Text(u"LastError")}).value.Str().Text(); };
+
+  DescribeDomesticPackage();
+  ASSERT_EQ(Put(kRequestedService, I4(70)).hr, kSOk);
+  ASSERT_EQ(Method(kConfig, {Text(u"NoSuchSetting=1")}).hr, MakeHResult(0x800A4E20u));
+  const Outcome kept = Method(kGetShippingTime);
+  EXPECT_EQ(kept.hr, MakeHResult(0x800A4FD1u));
+  EXPECT_EQ(kept.error.description, u"Unknown config setting.");
+  EXPECT_EQ(kept.error.helpContext, kHelpGetShippingTime);
+  EXPECT_EQ(lastError(), u"Unknown config setting.");
+  EXPECT_EQ(Get(kDays).value.Str().Text(), u"A0");
+
+  DescribeDomesticPackage();  // begins with Reset, which drops the kept text
+  ASSERT_EQ(Put(kRequestedService, I4(70)).hr, kSOk);
+  const Outcome none = Method(kGetShippingTime);
+  EXPECT_EQ(none.hr, MakeHResult(0x800A4FD1u));
+  EXPECT_EQ(none.error.description, u"[432] (no description available)");
+  EXPECT_EQ(none.error.source, u"Gantry.Molvane.1");
+  EXPECT_EQ(lastError(), u"");
+  EXPECT_EQ(fake.RequestCount(), 2u);
+}
+
+// A host that drops its last reference to the control from the pump while GetRates waits: the control lives
+// until the call has returned, and the request completes or ends with "Interrupted." as the pump says.
+TEST_F(MolvaneEndToEndTest, ReleasedFromThePumpWhileItsRequestWaits) {
+  struct Row {
+    const char* name;
+    PumpAction afterRelease;
+    HResult hr;
+    std::u16string description;
+  };
+  const Row rows[] = {{"completes", PumpAction::GoOn, kSOk, u""},
+                      {"interrupted", PumpAction::Stop, MakeHResult(0x800A4F4Eu), u"Interrupted."}};
+  fake.AnswerFixture("RateV4", "ratev4-retail-all.xml");
+  fake.SetAnswerDelay(std::chrono::milliseconds(200));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    control.reset();
+    ASSERT_EQ(CreateObject("Gantry.Molvane", object), kSOk);
+    DescribeDomesticPackage();
+    const std::weak_ptr<IDispatchLike> watch = object;
+    IDispatchLike* host = object.get();
+    bool released = false;
+    SetProcessPumpHook([&] {
+      object.reset();
+      released = true;
+      return row.afterRelease;
+    });
+    ExcepInfo error;
+    const HResult hr = host->Invoke(kGetRates, kDispatchMethod, {}, nullptr, &error);
+    SetProcessPumpHook({});
+    EXPECT_TRUE(released);
+    EXPECT_EQ(hr, row.hr);
+    EXPECT_EQ(error.description, row.description);
+    EXPECT_TRUE(watch.expired());
+  }
+}
+
 TEST_F(MolvaneEndToEndTest, MissingInputFailsBeforeAnyRequest) {
   ASSERT_EQ(Method(kReset).hr, kSOk);
   const std::string url = fake.ServerUrl();
@@ -98,6 +164,8 @@ TEST_F(MolvaneEndToEndTest, MissingInputFailsBeforeAnyRequest) {
   EXPECT_EQ(rates.error.helpContext, kHelpGetRates);
   EXPECT_EQ(fake.RequestCount(), 0u);
 }
+
+TEST_F(MolvaneEndToEndTest, EveryMemberResolvesByItsOwnNames) { testsupport::ExpectMemberTableResolves(*object); }
 
 TEST(MolvaneRegistration, RegistrarWritesEveryKeyAndRemovesThem) {
   RegistryStore store;

@@ -3,6 +3,10 @@
 #include <httplib.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -61,6 +65,32 @@ bool UseCertificate(SSL_CTX& ctx, const CertifiedKey& certified) {
   BIO_free(certBio);
   BIO_free(keyBio);
   return ok;
+}
+
+// The fake's end of the connection from the client's port `peerPort` to the fake's port `port`; -1 when none.
+int ServerSocketOf(int port, int peerPort) {
+  const int limit = static_cast<int>(sysconf(_SC_OPEN_MAX));
+  for (int fd = 3; fd < limit && fd < 65536; ++fd) {
+    sockaddr_in local{};
+    sockaddr_in peer{};
+    socklen_t localSize = sizeof local;
+    socklen_t peerSize = sizeof peer;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 || local.sin_family != AF_INET) continue;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0) continue;
+    if (ntohs(local.sin_port) == port && ntohs(peer.sin_port) == peerPort) return fd;
+  }
+  return -1;
+}
+
+// Resets the connection on `fd` at once: closing it with a zero linger time sends RST in place of FIN. The
+// descriptor number is kept (it now reads /dev/null), because the server still holds it and closes it later.
+void ResetConnection(int fd) {
+  const linger abort{1, 0};
+  (void)setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  const int placeholder = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (placeholder < 0) return;
+  (void)dup2(placeholder, fd);
+  (void)close(placeholder);
 }
 
 }  // namespace
@@ -126,7 +156,7 @@ struct FakeWebTools::Impl {
 
   void Handle(const httplib::Request& request, httplib::Response& response);
   void Record(const httplib::Request& request, RecordedRequest& record);
-  void Misbehave(Fault current, httplib::Response& response);
+  void Misbehave(Fault current, const httplib::Request& request, httplib::Response& response);
 };
 
 void FakeWebTools::Impl::Record(const httplib::Request& request, RecordedRequest& record) {
@@ -143,7 +173,7 @@ void FakeWebTools::Impl::Record(const httplib::Request& request, RecordedRequest
   requests.push_back(record);
 }
 
-void FakeWebTools::Impl::Misbehave(Fault current, httplib::Response& response) {
+void FakeWebTools::Impl::Misbehave(Fault current, const httplib::Request& request, httplib::Response& response) {
   switch (current) {
     case Fault::Stall: {
       std::unique_lock lock(mutex);
@@ -158,6 +188,19 @@ void FakeWebTools::Impl::Misbehave(Fault current, httplib::Response& response) {
                                       if (offset > 0) return false;  // half is sent, then the line drops
                                       sink.write(body->data(), body->size() / 2);
                                       return true;
+                                    });
+      break;
+    }
+    case Fault::ResetMidAnswer: {
+      auto body = std::make_shared<std::string>(2000, 'x');
+      const int ports[2] = {port, request.remote_port};
+      response.set_content_provider(body->size(), "text/xml",
+                                    [body, ports](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                      sink.write(body->data(), body->size() / 2);
+                                      if (const int fd = ServerSocketOf(ports[0], ports[1]); fd >= 0) {
+                                        ResetConnection(fd);
+                                      }
+                                      return false;
                                     });
       break;
     }
@@ -202,7 +245,7 @@ void FakeWebTools::Impl::Handle(const httplib::Request& request, httplib::Respon
     current = fault;
   }
   if (current != Fault::None) {
-    Misbehave(current, response);
+    Misbehave(current, request, response);
     return;
   }
   if (!IsServicePath(request.path)) {

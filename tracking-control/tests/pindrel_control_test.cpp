@@ -18,6 +18,7 @@
 #include "gantry/Persistence.h"
 #include "pindrel/PindrelControl.h"
 #include "testsupport/FakeWebTools.h"
+#include "testsupport/MemberTableCheck.h"
 #include "testsupport/TempDataHome.h"
 
 extern "C" std::int32_t GantryRegisterServer(gantry::RegistryStore* store, const char* libraryPath);
@@ -28,6 +29,7 @@ namespace {
 using testsupport::FakeWebTools;
 
 constexpr HResult kHrBusy = MakeHResult(0x800A4EB0u);
+constexpr HResult kHrInterrupted = MakeHResult(0x800A4F4Eu);
 constexpr HResult kHrServiceError = MakeHResult(0x800A5030u);
 constexpr HResult kHrUnknownSetting = MakeHResult(0x800A4E20u);
 
@@ -99,6 +101,10 @@ TEST_F(PindrelControlTest, RegistersUnderItsThreeProgIds) {
   EXPECT_EQ(store.Value(classKey + "\\ProgID"), "Gantry.Pindrel.1");
   EXPECT_EQ(store.Value(classKey + "\\VersionIndependentProgID"), "Gantry.Pindrel");
   EXPECT_EQ(store.Value(classKey + "\\InprocServer32"), std::string(GANTRY_PINDREL_PATH));
+}
+
+TEST_F(PindrelControlTest, EveryMemberResolvesByItsOwnNames) {
+  testsupport::ExpectMemberTableResolves(*m_client.Object());
 }
 
 TEST_F(PindrelControlTest, NewControlHasItsDefaults) {
@@ -336,6 +342,39 @@ TEST_F(PindrelControlTest, SecondPressDuringARunningRequestGetsBusy) {
   EXPECT_EQ(Get(kIdTrackEventCount).I2(), 3);
   EXPECT_EQ(Text(kIdTrackEventStatus, {Variant(2)}), "ACCEPTANCE");
   EXPECT_EQ(Text(kIdTrackEventCity, {Variant(1)}), "DES MOINES");
+}
+
+// A host that drops its last reference to the control from the pump while TrackShipment waits: the control
+// lives until the call has returned, and the request completes or ends with "Interrupted." as the pump says.
+TEST_F(PindrelControlTest, ReleasedFromThePumpWhileItsRequestWaits) {
+  struct Row {
+    const char* name;
+    PumpAction afterRelease;
+    HResult hr;
+  };
+  const Row rows[] = {{"completes", PumpAction::GoOn, kSOk}, {"interrupted", PumpAction::Stop, kHrInterrupted}};
+  FakeWebTools fake;
+  fake.AnswerFixture("TrackV2", "trackv2-detail-short.xml");
+  fake.SetAnswerDelay(std::chrono::milliseconds(200));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    m_client.SetObject(Create("Gantry.Pindrel"));
+    PrepareRequest(fake, rtDetail);
+    const std::weak_ptr<IDispatchLike> control = m_client.Object();
+    bool released = false;
+    SetProcessPumpHook([&] {
+      if (!released) m_client.SetObject(nullptr);
+      released = true;
+      return row.afterRelease;
+    });
+    const HResult hr = m_client.Call(kIdTrackShipment, {Variant(u"01805213907042762274")});
+    SetProcessPumpHook({});
+    EXPECT_TRUE(released);
+    EXPECT_EQ(hr, row.hr);
+    EXPECT_EQ(m_client.LastError().description, Failed(hr) ? u"Interrupted." : u"");
+    EXPECT_TRUE(control.expired());
+    m_client.ClearError();
+  }
 }
 
 TEST_F(PindrelControlTest, PersistedPropertiesRoundTrip) {

@@ -4,15 +4,17 @@
 //
 // A control `MyControl final : public gantry::DispatchControl<MyControl>` lists its members once, in a static
 // table, with a handler per get, put or method (a capture-less lambda or a function taking the control and the
-// call), and hands the table to the base in a constructor defined after the table:
+// call), and hands the table to the base in a constructor defined after the table. The entry builders are
+// constexpr and take everything by value, so a table can be constant data (constinit) that holds nothing but
+// values and pointers to string literals and functions:
 //
-//   const MyControl::Entry MyControl::kMembers[] = {
+//   constinit const MyControl::Entry MyControl::kMembers[] = {
 //     Property(1, "UserId", VarType::Bstr, 24101,
 //         [](MyControl& c, Call& call) { return c.ReturnText(call, c.m_userId); },
 //         [](MyControl& c, Call& call) { return c.PutText(call, [&](std::string_view v) { return c.SetUserId(v); }); }),
 //     IndexedProperty(2, "EventCity", VarType::Bstr, "EventIdx", 24102, &MyControl::GetCity, nullptr,
 //                     kMemberRuntimeGet),   // no put handler: read-only
-//     Method(502, "Config", 44101, &MyControl::CallConfig, VarType::Bstr, {{VarType::Bstr, "ConfigurationString"}}),
+//     Method(502, "Config", 44101, &MyControl::CallConfig, VarType::Bstr, {VarType::Bstr, "ConfigurationString"}),
 //   };
 //   MyControl::MyControl() : DispatchControl(kClassInfo, kMembers) {}
 //
@@ -25,7 +27,6 @@
 // handlers read the index with call.Index(); puts read the value with call.Value(), already converted.
 // No exception leaves Invoke: std::bad_alloc becomes "Out of memory." 0x800A0007.
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -50,11 +51,6 @@ struct Call {
   [[nodiscard]] std::int32_t Index() const { return args.empty() ? 0 : args.front().I4(); }
   [[nodiscard]] const Variant& Value() const { return args.back(); }
   [[nodiscard]] std::uint32_t HelpContext() const { return member.helpContext; }
-};
-
-struct ParamSpec {
-  VarType type = VarType::Variant;
-  std::string_view name;
 };
 
 class ControlBase : public IControl {
@@ -178,8 +174,9 @@ class DispatchControl : public ControlBase {
   using Handler = typename Entry::Handler;
 
   // A property; a null `put` makes it read-only.
-  [[nodiscard]] static Entry Property(DispId id, std::string_view name, VarType type, std::uint32_t helpContext,
-                                      Handler get, Handler put, std::uint32_t flags = 0) {
+  [[nodiscard]] static constexpr Entry Property(DispId id, std::string_view name, VarType type,
+                                                std::uint32_t helpContext, Handler get, Handler put,
+                                                std::uint32_t flags = 0) {
     Entry e;
     e.id = id;
     e.name = name;
@@ -192,31 +189,29 @@ class DispatchControl : public ControlBase {
     return e;
   }
   // A property indexed by a 32-bit integer named `indexName`.
-  [[nodiscard]] static Entry IndexedProperty(DispId id, std::string_view name, VarType type,
-                                             std::string_view indexName, std::uint32_t helpContext, Handler get,
-                                             Handler put, std::uint32_t flags = 0) {
+  [[nodiscard]] static constexpr Entry IndexedProperty(DispId id, std::string_view name, VarType type,
+                                                       std::string_view indexName, std::uint32_t helpContext,
+                                                       Handler get, Handler put, std::uint32_t flags = 0) {
     Entry e = Property(id, name, type, helpContext, get, put, flags);
     e.paramCount = 1;
     e.paramTypes[0] = VarType::I4;
     e.paramNames[0] = indexName;
     return e;
   }
-  // A method with up to kMaxMemberParams parameters and a result of `resultType` (Empty for none).
-  [[nodiscard]] static Entry Method(DispId id, std::string_view name, std::uint32_t helpContext, Handler call,
-                                    VarType resultType = VarType::Empty,
-                                    std::initializer_list<ParamSpec> params = {}) {
+  // A method with a result of `resultType` (Empty for none) and up to kMaxMemberParams parameters, in
+  // declaration order. The parameters come by value, one argument each: never through a std::initializer_list,
+  // whose backing array an optimizing compiler was seen to leave unwritten in a static table's initializer.
+  [[nodiscard]] static constexpr Entry Method(DispId id, std::string_view name, std::uint32_t helpContext,
+                                              Handler call, VarType resultType = VarType::Empty, ParamSpec p0 = {},
+                                              ParamSpec p1 = {}, ParamSpec p2 = {}, ParamSpec p3 = {},
+                                              ParamSpec p4 = {}) {
     Entry e;
     e.id = id;
     e.name = name;
     e.kind = MemberKind::Method;
     e.type = resultType;
     e.helpContext = helpContext;
-    for (const ParamSpec& p : params) {
-      if (e.paramCount == kMaxMemberParams) break;
-      e.paramTypes[e.paramCount] = p.type;
-      e.paramNames[e.paramCount] = p.name;
-      ++e.paramCount;
-    }
+    AddParams(e, {p0, p1, p2, p3, p4});
     e.call = call;
     return e;
   }

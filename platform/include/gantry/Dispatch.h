@@ -1,7 +1,9 @@
 #pragma once
 // Late binding: the dispatch interface every control and event sink implements, and the member descriptions
 // that stand in for a type library (names, DISPIDs, kinds, types, help contexts, enumerations).
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,8 +36,9 @@ struct ExcepInfo {
   HResult scode = kSOk;
 };
 
-// Base of every object that crosses the interface; objects are shared through std::shared_ptr.
-class IUnknownLike {
+// Base of every object that crosses the interface; objects are shared through std::shared_ptr, and an object
+// owned that way can take a reference to itself for as long as a call into it runs.
+class IUnknownLike : public std::enable_shared_from_this<IUnknownLike> {
  public:
   virtual ~IUnknownLike();
 };
@@ -65,6 +68,23 @@ struct MemberInfo {
   std::uint32_t flags = 0;
   std::string_view enumeration;   // the enumeration the value belongs to, if any
 };
+
+// One parameter of a method or event: its type and name. An empty name marks an unused place.
+struct ParamSpec {
+  VarType type = VarType::Variant;
+  std::string_view name;
+};
+
+// Gives `member` the parameters of `params` that carry a name, in order. The parameters are taken by value:
+// member tables never point into a std::initializer_list or any other temporary.
+constexpr void AddParams(MemberInfo& member, std::array<ParamSpec, kMaxMemberParams> params) {
+  for (const ParamSpec& p : params) {
+    if (p.name.empty() || member.paramCount == kMaxMemberParams) break;
+    member.paramTypes[member.paramCount] = p.type;
+    member.paramNames[member.paramCount] = p.name;
+    ++member.paramCount;
+  }
+}
 
 struct EnumValue {
   std::string_view name;

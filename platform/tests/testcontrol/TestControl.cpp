@@ -25,17 +25,15 @@ constexpr std::string_view kOtherProgIds[] = {kOtherProgId};
 constexpr EnumValue kKinds[] = {{"tkNone", 0}, {"tkOne", 1}, {"tkTwo", 2}, {"tkThree", 3}};
 constexpr EnumInfo kEnums[] = {{"TestKinds", kKinds}};
 
-MemberInfo NotificationEvent() {
+constexpr MemberInfo NotificationEvent() {
   MemberInfo e;
   e.id = kEventNotification;
   e.name = "Notification";
   e.kind = MemberKind::Method;
-  e.paramCount = 1;
-  e.paramTypes[0] = VarType::Bstr;
-  e.paramNames[0] = "Message";
+  AddParams(e, {{{VarType::Bstr, "Message"}}});
   return e;
 }
-const MemberInfo kEvents[] = {NotificationEvent()};
+constexpr MemberInfo kEvents[] = {NotificationEvent()};
 
 const ControlClassInfo kInfo{
     .clsid = kClsid,
@@ -96,7 +94,8 @@ class TestControl final : public DispatchControl<TestControl> {
   std::uint64_t m_special = 0;
 };
 
-const TestControl::Entry TestControl::kMembers[] = {
+// Constant data: built at compile time, so it can hold nothing that dangles.
+constinit const TestControl::Entry TestControl::kMembers[] = {
     Property(kIdName, "Name", VarType::Bstr, 24001,
              [](TestControl& c, Call& call) { return c.ReturnText(call, c.m_name); },
              [](TestControl& c, Call& call) {
@@ -159,15 +158,15 @@ const TestControl::Entry TestControl::kMembers[] = {
              [](TestControl& c, Call& call) {
                return c.PutExactText(call, [&](std::string_view v) { return c.m_exact = v, 0; });
              }),
-    Method(kIdConfig, "Config", 44001, &TestControl::Config, VarType::Bstr, {{VarType::Bstr, "ConfigurationString"}}),
-    Method(kIdFail, "Fail", 44003, &TestControl::Fail, VarType::Empty, {{VarType::I4, "Code"}, {VarType::Bstr, "Text"}}),
+    Method(kIdConfig, "Config", 44001, &TestControl::Config, VarType::Bstr, {VarType::Bstr, "ConfigurationString"}),
+    Method(kIdFail, "Fail", 44003, &TestControl::Fail, VarType::Empty, {VarType::I4, "Code"}, {VarType::Bstr, "Text"}),
     Method(kIdReset, "Reset", 44004,
            [](TestControl& c, Call&) {
              c.m_name.clear();
              c.m_count = 0;
              return kSOk;
            }),
-    Method(kIdNotify, "Notify", 0, &TestControl::Notify, VarType::Bstr, {{VarType::Bstr, "Message"}}),
+    Method(kIdNotify, "Notify", 0, &TestControl::Notify, VarType::Bstr, {VarType::Bstr, "Message"}),
 };
 
 // Defined after the table: the member list must be complete where the base takes it.

@@ -1,5 +1,6 @@
 // The class Molvane as a type library and the registry describe it: identities, persisted properties in their
 // stored order, events, enumerations; and the library's exports (class factory, register, unregister).
+#include <array>
 #include <vector>
 
 #include "MolvaneControl.h"
@@ -61,14 +62,15 @@ constexpr std::string_view kPackagingTypeNames[] = {
     "ptBPMFlat", "ptStandardFlat", "ptRegionalRateBoxC"};
 static_assert(std::size(kPackagingTypeNames) == 46);
 
-// ServiceTypes in numbered blocks: each block's first value and its names in order.
+// ServiceTypes in numbered blocks: each block's first value and its names in order (up to the first empty one).
+// Constant data, so the names cannot point at anything that goes away.
 struct ServiceBlock {
   std::int32_t first;
-  std::initializer_list<std::string_view> names;
+  std::array<std::string_view, 31> names;
 };
 
 std::vector<EnumValue> ServiceTypeValues() {
-  const ServiceBlock blocks[] = {
+  static constexpr ServiceBlock blocks[] = {
       {0, {"stUnspecified"}},
       {10, {"stFedExPriorityOvernight", "stFedExStandardOvernight", "stFedExFirstOvernight", "stFedEx2Day",
             "stFedExExpressSaver", "stFedExGround", "stFedExGroundHomeDelivery", "stFedEx1DayFreight",
@@ -104,7 +106,10 @@ std::vector<EnumValue> ServiceTypeValues() {
   std::vector<EnumValue> values;
   for (const ServiceBlock& block : blocks) {
     std::int32_t value = block.first;
-    for (std::string_view name : block.names) values.push_back({name, value++});
+    for (std::string_view name : block.names) {
+      if (name.empty()) break;
+      values.push_back({name, value++});
+    }
   }
   return values;
 }
@@ -119,7 +124,7 @@ std::vector<EnumValue> PackagingTypeValues() {
 ControlClassInfo BuildClassInfo() {
   static const std::vector<EnumValue> serviceTypes = ServiceTypeValues();
   static const std::vector<EnumValue> packagingTypes = PackagingTypeValues();
-  static const std::vector<MemberInfo> events = postal_enums::PostalEvents(34100);
+  static constexpr std::array<MemberInfo, 4> events = postal_enums::PostalEvents(34100);
   static const std::vector<EnumInfo> enumerations = {
       postal_enums::kFirewallTypesInfo,
       {"TPackage", kPackageSizes},

@@ -127,11 +127,13 @@ Entry ServiceTextMember(DispId id, std::string_view name) {
       &Families::IndexedTextGet<&RatesComponent::CheckServiceIdx, &ServiceText<Field>>, nullptr, kMemberRuntimeGet);
 }
 
+// The methods report their codes as the component left them: a 432 of theirs is described by whatever text the
+// component keeps, never by the list stores' "Invalid array index.".
 HResult CallGetRates(MolvaneControl& c, Call& call) {
-  return c.Report(c.Postal().DispatchGetRates(), call.HelpContext());
+  return c.ReportComError(c.Postal().DispatchGetRates(), call.HelpContext());
 }
 HResult CallGetShippingTime(MolvaneControl& c, Call& call) {
-  return c.Report(c.Postal().RequestShippingTime(), call.HelpContext());
+  return c.ReportComError(c.Postal().RequestShippingTime(), call.HelpContext());
 }
 
 void AppendRatesMembers(std::vector<Entry>& out) {
@@ -213,9 +215,5 @@ MolvaneControl::MolvaneControl() : DispatchControl(MolvaneClassInfo(), Members()
 }
 
 MolvaneControl::~MolvaneControl() = default;
-
-HResult MolvaneControl::Report(int code, std::uint32_t helpContext) {
-  return ReportComError(ListStoreCode(m_rates, code), helpContext);
-}
 
 }  // namespace gantry::molvane

@@ -25,9 +25,6 @@ class MolvaneControl final : public DispatchControl<MolvaneControl> {
   // The server certificate while an SSLServerAuthentication event is being delivered; empty otherwise.
   [[nodiscard]] const std::string& AuthenticationCertificate() const { return m_authenticationCert; }
 
-  // A component code through the error convention; 432 gets its own text first.
-  [[nodiscard]] HResult Report(int code, std::uint32_t helpContext);
-
   // The member table, in interface order.
   [[nodiscard]] static std::span<const Entry> Members();
 

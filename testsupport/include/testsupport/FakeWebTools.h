@@ -32,6 +32,7 @@ enum class Fault {
   None,
   Stall,             // answers only after the stall time (or when the fake stops)
   CloseMidAnswer,    // announces the whole body, sends half of it and closes the connection
+  ResetMidAnswer,    // announces the whole body, sends half of it and resets the connection (TCP RST)
   Status500,         // "500 Internal Server Error"
   NonXml,            // 200 with a body that is not XML
   Oversized,         // 200 with a body of 16 MiB + 1 byte, its length announced

@@ -46,7 +46,7 @@ constexpr EnumInfo kEnums[] = {
 };
 
 // The four events, none of which the tracking code raises itself; they carry no help contexts.
-const std::vector<MemberInfo> kEvents = postal_enums::PostalEvents(0);
+constexpr std::array<MemberInfo, 4> kEvents = postal_enums::PostalEvents(0);
 
 const ControlClassInfo kInfo{
     .clsid = kClsid,

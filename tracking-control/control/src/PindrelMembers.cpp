@@ -88,7 +88,7 @@ void AppendTrackingMembers(std::vector<Entry>& out) {
   out.push_back(EventText<E::Time>(37, "TrackEventTime"));
   out.push_back(EventText<E::ZipCode>(38, "TrackEventZipCode"));
   out.push_back(C::Method(kIdTrackShipment, "TrackShipment", kHelpTrackShipment, &CallTrackShipment, VarType::Empty,
-                          {{VarType::Bstr, "TrackingNumber"}}));
+                          {VarType::Bstr, "TrackingNumber"}));
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 #pragma once
 // The enumerations both postal controls declare with the same names and values: postage providers and the
 // connection settings' firewall types, proxy authentication schemes, proxy SSL modes and certificate stores.
-#include <initializer_list>
+#include <array>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "gantry/Dispatch.h"
 
@@ -28,36 +26,30 @@ inline constexpr EnumInfo kAuthSchemesInfo{"AuthSchemes", kAuthSchemes};
 inline constexpr EnumInfo kProxySSLTypesInfo{"ProxySSLTypes", kProxySSLTypes};
 inline constexpr EnumInfo kCertStoreTypesInfo{"CertStoreTypes", kCertStoreTypes};
 
-// The four events of both controls' events interfaces (every parameter is passed by reference).
-[[nodiscard]] inline MemberInfo EventInfo(DispId id, std::string_view name,
-                                          std::initializer_list<std::pair<VarType, std::string_view>> params) {
+// One of the four events of both controls' events interfaces (every parameter is passed by reference), with
+// the help context of `helpBase` (none when it is 0).
+[[nodiscard]] constexpr MemberInfo EventInfo(DispId id, std::string_view name, std::uint32_t helpBase,
+                                             std::array<ParamSpec, kMaxMemberParams> params) {
   MemberInfo e;
   e.id = id;
   e.name = name;
   e.kind = MemberKind::Method;
-  for (const auto& [type, paramName] : params) {
-    if (e.paramCount == kMaxMemberParams) break;
-    e.paramTypes[e.paramCount] = type;
-    e.paramNames[e.paramCount] = paramName;
-    ++e.paramCount;
-  }
+  e.helpContext = helpBase == 0 ? 0 : helpBase + static_cast<std::uint32_t>(id) - 1;
+  AddParams(e, params);
   return e;
 }
 
 // Error (1), Notification (2), SSLServerAuthentication (3), SSLStatus (4), with the help contexts from
-// `helpBase` (34100 for the rates control); a `helpBase` of 0 attaches no help to them.
-[[nodiscard]] inline std::vector<MemberInfo> PostalEvents(std::uint32_t helpBase) {
-  std::vector<MemberInfo> events = {
-      EventInfo(1, "Error", {{VarType::I2, "ErrorCode"}, {VarType::Bstr, "Description"}}),
-      EventInfo(2, "Notification", {{VarType::Bstr, "Message"}}),
-      EventInfo(3, "SSLServerAuthentication",
-                {{VarType::Bstr, "CertEncoded"}, {VarType::Bstr, "CertSubject"}, {VarType::Bstr, "CertIssuer"},
-                 {VarType::Bstr, "Status"}, {VarType::Bool, "Accept"}}),
-      EventInfo(4, "SSLStatus", {{VarType::Bstr, "Message"}}),
+// `helpBase` (34100 for the rates control); a `helpBase` of 0 attaches no help to them. Meant for constant data.
+[[nodiscard]] constexpr std::array<MemberInfo, 4> PostalEvents(std::uint32_t helpBase) {
+  return {
+      EventInfo(1, "Error", helpBase, {{{VarType::I2, "ErrorCode"}, {VarType::Bstr, "Description"}}}),
+      EventInfo(2, "Notification", helpBase, {{{VarType::Bstr, "Message"}}}),
+      EventInfo(3, "SSLServerAuthentication", helpBase,
+                {{{VarType::Bstr, "CertEncoded"}, {VarType::Bstr, "CertSubject"}, {VarType::Bstr, "CertIssuer"},
+                  {VarType::Bstr, "Status"}, {VarType::Bool, "Accept"}}}),
+      EventInfo(4, "SSLStatus", helpBase, {{{VarType::Bstr, "Message"}}}),
   };
-  if (helpBase == 0) return events;
-  for (MemberInfo& e : events) e.helpContext = helpBase + static_cast<std::uint32_t>(e.id) - 1;
-  return events;
 }
 
 }  // namespace gantry::postal_enums

@@ -186,10 +186,10 @@ void AppendPostalMembers(std::vector<MemberEntry<T>>& out, const PostalMemberIds
         &pm::AuthenticationCertGet<T>, nullptr, kMemberRuntimePut);
 
   out.push_back(T::Method(ids.config, "Config", ids.helpConfig, &pm::Config<T>, VarType::Bstr,
-                          {{VarType::Bstr, "ConfigurationString"}}));
+                          {VarType::Bstr, "ConfigurationString"}));
   out.push_back(T::Method(ids.reset, "Reset", ids.helpReset, &pm::Reset<T>));
   out.push_back(T::Method(ids.onStartPage, "OnStartPage", 0, &pm::OnStartPage<T>, VarType::Empty,
-                          {{VarType::Unknown, "piUnk"}}));
+                          {VarType::Unknown, "piUnk"}));
   out.push_back(T::Method(ids.onEndPage, "OnEndPage", 0, [](T&, Call&) { return kSOk; }));
 }
 
