@@ -58,7 +58,6 @@ HResult CheckLibraryFile(const std::string& path, std::string& why) {
     why = "cannot load " + path + ": " + std::strerror(errno);
     return kCoEDllNotFound;
   }
-  HResult hr = kSOk;
   auto refuse = [&](const std::string& reason) {
     why = "refusing to load " + path + ": " + reason;
     return kEAccessDenied;
@@ -75,12 +74,15 @@ HResult CheckLibraryFile(const std::string& path, std::string& why) {
   bool own = true;
   for (std::string folder = ParentOf(path);; folder = ParentOf(folder)) {
     std::string reason;
-    hr = CheckFolder(folder, own, reason);
-    if (Failed(hr)) return hr == kEAccessDenied ? refuse(reason) : (why = reason, hr);
-    if (folder == "/") break;
+    const HResult hr = CheckFolder(folder, own, reason);
+    if (hr == kEAccessDenied) return refuse(reason);
+    if (Failed(hr)) {
+      why = reason;
+      return hr;
+    }
+    if (folder == "/") return kSOk;
     own = false;
   }
-  return kSOk;
 }
 
 }  // namespace gantry
