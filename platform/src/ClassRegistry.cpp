@@ -47,6 +47,8 @@ HResult RegisterControlClass(RegistryStore& store, const ControlClassInfo& info,
   const std::string clsid = FormatGuid(info.clsid);
   const std::string key = "CLSID\\" + clsid;
   const std::string path(libraryPath);
+  std::string why;
+  if (Failed(CheckLibraryFile(path, why))) return kEAccessDenied;
   HResult first = kSOk;
   (void)Check(WriteProgId(store, info, info.versionIndependentProgId, clsid), first);
   (void)Check(WriteProgId(store, info, info.progId, clsid), first);
@@ -114,6 +116,8 @@ HResult CreateObjectFrom(const std::string& storePath, std::string_view name, st
   if (library->empty() || library->front() != '/') {
     return CreateFailed(kCoEDllNotFound, "class " + clsidText + " names no absolute library path");
   }
+  std::string refused;
+  if (const HResult checked = CheckLibraryFile(*library, refused); Failed(checked)) return CreateFailed(checked, refused);
   // Loaded libraries stay loaded: their objects may live as long as the process.
   void* handle = dlopen(library->c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr) {

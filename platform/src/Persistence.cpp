@@ -180,6 +180,25 @@ const Variant* PropertyBag::Read(std::string_view name) const {
   return it == m_values.end() ? nullptr : &it->second;
 }
 
+std::u16string UrlWithoutPassword(std::u16string_view url) {
+  const auto scheme = url.find(u"://");
+  const std::size_t start = scheme == std::u16string_view::npos ? 0 : scheme + 3;
+  const std::size_t end = std::min(url.find_first_of(u"/?#", start), url.size());
+  // The user information ends at the authority's last '@', so a password holding '@' goes whole.
+  const auto at = url.substr(start, end - start).rfind(u'@');
+  if (at == std::u16string_view::npos) return std::u16string(url);
+  const std::u16string_view userInfo = url.substr(start, at);
+  const auto colon = userInfo.find(u':');
+  if (colon == std::u16string_view::npos) return std::u16string(url);
+  std::u16string out(url.substr(0, start));
+  if (colon > 0) {
+    out += userInfo.substr(0, colon);
+    out += u'@';
+  }
+  out += url.substr(start + at + 1);
+  return out;
+}
+
 HResult SaveProperties(IDispatchLike& object, std::span<const PersistedProperty> properties,
                        std::vector<Variant>& values, ExcepInfo* excepInfo) {
   std::vector<Variant> saved;
@@ -187,10 +206,14 @@ HResult SaveProperties(IDispatchLike& object, std::span<const PersistedProperty>
   for (const PersistedProperty& p : properties) {
     Variant value;
     ExcepInfo excep;
-    HResult hr = p.secret ? kSOk : object.Invoke(p.id, kDispatchPropertyGet, {}, &value, &excep);
-    if (p.secret) value = Variant(std::u16string());
+    const bool secret = p.how == PersistAs::Secret;
+    HResult hr = secret ? kSOk : object.Invoke(p.id, kDispatchPropertyGet, {}, &value, &excep);
+    if (secret) value = Variant(std::u16string());
     Variant stored;
     if (Succeeded(hr)) hr = value.ChangeType(p.storedType, stored);
+    if (Succeeded(hr) && p.how == PersistAs::UrlWithoutPassword && stored.Type() == VarType::Bstr) {
+      stored = Variant(UrlWithoutPassword(stored.Str().View()));
+    }
     if (Failed(hr)) {
       excep.scode = hr;
       Report(excepInfo, excep);

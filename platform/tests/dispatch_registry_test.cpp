@@ -1,8 +1,13 @@
 // The class registration store, the registrar and object creation through it.
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "dispatch_test_support.h"
 #include "gantry/CodePage.h"
@@ -200,6 +205,134 @@ TEST(DispatchRegistry, RegistrarReportsBadUseAndMissingLibrary) {
   EXPECT_EQ(RunRegistrar({"-s", "--store", other, GANTRY_TEST_CONTROL_PATH}), 0);
   std::shared_ptr<IDispatchLike> object;
   EXPECT_EQ(CreateObjectFrom(other, "Gantry.TestControl", object), kSOk);
+}
+
+// The registrar's exit status and what it wrote to its error output.
+std::pair<int, std::string> RunRegistrarCapturing(std::vector<std::string> args, const std::string& errorFile) {
+  args.insert(args.begin(), GANTRY_REGSVR_PATH);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  int status = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+  posix_spawn_file_actions_destroy(&actions);
+  std::ifstream in(errorFile);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+}
+
+// A copy of the test control in a folder of its own below the private data home (a 0700 folder in /tmp).
+class LibraryCopy {
+ public:
+  explicit LibraryCopy(const TempDataHome& home) : m_home(home.Dir()), m_folder(home.Dir() + "/libs") {
+    m_path = m_folder + "/libgantry-testcontrol-copy.so";
+    char original[PATH_MAX];
+    EXPECT_NE(realpath(GANTRY_TEST_CONTROL_PATH, original), nullptr);
+    m_original = original;
+    EXPECT_EQ(mkdir(m_folder.c_str(), 0700), 0);
+    std::filesystem::copy_file(m_original, m_path);
+    Restore();
+  }
+  // Back to a library only its owner can change.
+  void Restore() const {
+    struct stat st {};
+    if (lstat(m_path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      EXPECT_EQ(unlink(m_path.c_str()), 0);
+      EXPECT_EQ(rename((m_path + ".real").c_str(), m_path.c_str()), 0);
+    }
+    EXPECT_EQ(chown(m_folder.c_str(), geteuid(), getegid()), 0);
+    EXPECT_EQ(chown(m_path.c_str(), geteuid(), getegid()), 0);
+    EXPECT_EQ(chmod(m_home.c_str(), 0700), 0);
+    EXPECT_EQ(chmod(m_folder.c_str(), 0700), 0);
+    EXPECT_EQ(chmod(m_path.c_str(), 0755), 0);
+  }
+  [[nodiscard]] const std::string& Path() const { return m_path; }
+  [[nodiscard]] const std::string& Folder() const { return m_folder; }
+  [[nodiscard]] const std::string& Home() const { return m_home; }
+
+ private:
+  std::string m_home, m_folder, m_path, m_original;
+};
+
+TEST(DispatchRegistry, LibraryInAClosedFolderBelowStickyTmpIsRegisteredAndCreated) {
+  TempDataHome home;
+  LibraryCopy library(home);
+  ASSERT_EQ(RunRegistrar({"-s", library.Path()}), 0);
+  std::shared_ptr<IDispatchLike> object;
+  EXPECT_EQ(CreateObject("Gantry.TestControl", object), kSOk);
+  // A sticky world-writable folder above the library's own folder cannot be used to replace it.
+  ASSERT_EQ(chmod(library.Home().c_str(), 01777), 0);
+  EXPECT_EQ(CreateObject("Gantry.TestControl", object), kSOk);
+  std::string why;
+  EXPECT_EQ(CheckLibraryFile(library.Path(), why), kSOk) << why;
+  ASSERT_EQ(chmod(library.Home().c_str(), 0700), 0);
+}
+
+TEST(DispatchRegistry, LibraryOthersCanChangeIsRefusedAtCreationAndRegistration) {
+  TempDataHome home;
+  LibraryCopy library(home);
+  ASSERT_EQ(RunRegistrar({"-s", library.Path()}), 0);
+  struct Row {
+    const char* what;
+    bool needsRoot;
+    std::function<void(const LibraryCopy&)> spoil;
+    std::string says;
+  };
+  const std::string& path = library.Path();
+  const Row rows[] = {
+      {"file 0666", false, [](const LibraryCopy& l) { ASSERT_EQ(chmod(l.Path().c_str(), 0666), 0); },
+       "writable by its group or others"},
+      {"file group-writable", false, [](const LibraryCopy& l) { ASSERT_EQ(chmod(l.Path().c_str(), 0775), 0); },
+       "writable by its group or others"},
+      {"folder 0777", false, [](const LibraryCopy& l) { ASSERT_EQ(chmod(l.Folder().c_str(), 0777), 0); },
+       "folder " + library.Folder() + " is writable by its group or others"},
+      {"own folder sticky 1777", false, [](const LibraryCopy& l) { ASSERT_EQ(chmod(l.Folder().c_str(), 01777), 0); },
+       "folder " + library.Folder() + " is writable by its group or others"},
+      {"ancestor 0777, not sticky", false, [](const LibraryCopy& l) { ASSERT_EQ(chmod(l.Home().c_str(), 0777), 0); },
+       "folder " + library.Home() + " is writable by its group or others"},
+      {"symbolic link", false,
+       [](const LibraryCopy& l) {
+         ASSERT_EQ(rename(l.Path().c_str(), (l.Path() + ".real").c_str()), 0);
+         ASSERT_EQ(symlink((l.Path() + ".real").c_str(), l.Path().c_str()), 0);
+       },
+       "symbolic link"},
+      {"file owned by another user", true, [](const LibraryCopy& l) { ASSERT_EQ(chown(l.Path().c_str(), 65534, 65534), 0); },
+       "owned by another user"},
+      {"folder owned by another user", true,
+       [](const LibraryCopy& l) { ASSERT_EQ(chown(l.Folder().c_str(), 65534, 65534), 0); },
+       "folder " + library.Folder() + " is owned by another user"},
+  };
+  bool skipped = false;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.needsRoot && geteuid() != 0) {
+      skipped = true;  // changing an owner needs root
+      continue;
+    }
+    row.spoil(library);
+    std::shared_ptr<IDispatchLike> object;
+    EXPECT_EQ(CreateObject("Gantry.TestControl", object), kEAccessDenied);
+    EXPECT_FALSE(object);
+    ASSERT_NE(PeekErrorInfo(), nullptr);
+    const std::string description = Utf16ToUtf8(PeekErrorInfo()->description);
+    EXPECT_NE(description.find("refusing to load " + path), std::string::npos) << description;
+    EXPECT_NE(description.find(row.says), std::string::npos) << description;
+
+    const std::string other = home.Dir() + "/other-store";
+    const auto [status, error] = RunRegistrarCapturing({"-s", "--store", other, path}, home.Dir() + "/stderr");
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_NE(error.find(row.says), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(other));
+    library.Restore();
+    EXPECT_EQ(CreateObject("Gantry.TestControl", object), kSOk);
+  }
+  if (skipped) GTEST_SKIP() << "the rows with another owner need root";
 }
 
 }  // namespace

@@ -2,11 +2,12 @@
 //
 //   gantry-regsvr [-u] [-s] [--store FILE] LIBRARY
 //
-// Loads LIBRARY, calls its exported GantryRegisterServer (GantryUnregisterServer with -u) with the store and
-// saves the store. -s prints nothing on success. Exit status 0 on success, 1 on failure, 2 on bad usage.
+// Checks LIBRARY as CreateObject will (gantry::CheckLibraryFile), loads it, calls its exported
+// GantryRegisterServer (GantryUnregisterServer with -u) with the store and saves the store. -s prints nothing on success. Exit status 0 on success, 1 on failure, 2 on bad usage.
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -57,9 +58,15 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  // The store keeps the absolute path the programs will load.
+  // The store keeps the absolute path the programs will load. The library itself must not be a link: its
+  // folders are resolved, and what would be loaded is checked before it is loaded here.
+  struct stat st {};
+  if (lstat(library.c_str(), &st) != 0) return Fail("cannot find " + library);
+  if (S_ISLNK(st.st_mode)) return Fail("refusing to register " + library + ": it is a symbolic link");
   char resolved[PATH_MAX];
   if (realpath(library.c_str(), resolved) == nullptr) return Fail("cannot find " + library);
+  std::string refused;
+  if (gantry::Failed(gantry::CheckLibraryFile(resolved, refused))) return Fail(refused);
   void* handle = dlopen(resolved, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* why = dlerror();

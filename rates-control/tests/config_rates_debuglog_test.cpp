@@ -1,10 +1,16 @@
 // The LogDebugFile setting: requests and answers go to a file readable by its owner alone, with every password
 // written as "***"; an empty name switches the log off again.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,8 +40,53 @@ class ConfigRatesDebugLogTest : public ratestest::RatesFakeTest {
     return text.str();
   }
 
+  // A shipping-time request for package 0, as the domestic program sends one.
+  int RequestDays() {
+    fake.AnswerFixture("PriorityMail", "prioritymail-days.xml");
+    EXPECT_EQ(rates.SetRequestedService(stUSPSPriority), 0);
+    EXPECT_EQ(rates.SetSenderZipCode("20008"), 0);
+    EXPECT_EQ(rates.SetRecipientZipCode("10022"), 0);
+    return rates.RequestShippingTime();
+  }
+
   std::filesystem::path dir;
   std::string logPath;
+};
+
+// Opens the FIFO's other end if the request is still running after a long while, so that a request that waits
+// on its log fails the test instead of hanging it, and drains what the request writes.
+class FifoRescue {
+ public:
+  explicit FifoRescue(std::string path) : m_path(std::move(path)), m_thread([this] { Run(); }) {}
+  ~FifoRescue() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_done = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+  }
+  [[nodiscard]] bool Rescued() const { return m_rescued; }
+
+ private:
+  void Run() {
+    std::unique_lock lock(m_mutex);
+    if (m_wake.wait_for(lock, std::chrono::seconds(30), [this] { return m_done; })) return;
+    m_rescued = true;
+    const int fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK);
+    char buffer[4096];
+    while (!m_wake.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_done; })) {
+      while (fd >= 0 && ::read(fd, buffer, sizeof buffer) > 0) {
+      }
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  std::string m_path;
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  bool m_done = false;
+  std::atomic<bool> m_rescued = false;
+  std::thread m_thread;
 };
 
 TEST_F(ConfigRatesDebugLogTest, LogsRequestsWithoutThePassword) {
@@ -70,6 +121,92 @@ TEST_F(ConfigRatesDebugLogTest, LogsRequestsWithoutThePassword) {
   Config("LogDebugFile=");
   ASSERT_EQ(rates.RequestShippingTime(), 0);
   EXPECT_EQ(ReadLog(), log);
+}
+
+TEST_F(ConfigRatesDebugLogTest, AFifoAsLogNeverHoldsTheRequest) {
+  ASSERT_EQ(::mkfifo(logPath.c_str(), 0600), 0);
+  Config("LogDebugFile=" + logPath);
+  rates.Credentials().USPSPassword = "fifo-secret";
+  {
+    FifoRescue rescue(logPath);  // no reader: a blocking open would wait for one
+    EXPECT_EQ(RequestDays(), 0) << rates.LastErrorText();
+    EXPECT_FALSE(rescue.Rescued()) << "the request waited on its log";
+  }
+  // With a reader waiting, nothing is written into it either.
+  const int reader = ::open(logPath.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(RequestDays(), 0) << rates.LastErrorText();
+  char buffer[64];
+  EXPECT_LE(::read(reader, buffer, sizeof buffer), 0);
+  ::close(reader);
+}
+
+TEST_F(ConfigRatesDebugLogTest, AnotherUsersFileOrALinkGetsNothing) {
+  const std::string target = (dir / "target.log").string();
+  ASSERT_EQ(::symlink(target.c_str(), logPath.c_str()), 0);
+  Config("LogDebugFile=" + logPath);
+  EXPECT_EQ(RequestDays(), 0) << rates.LastErrorText();
+  EXPECT_FALSE(std::filesystem::exists(target));
+  ASSERT_EQ(::unlink(logPath.c_str()), 0);
+
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  { std::ofstream(logPath).put('\n'); }
+  ASSERT_EQ(::chmod(logPath.c_str(), 0600), 0);
+  ASSERT_EQ(::chown(logPath.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(RequestDays(), 0) << rates.LastErrorText();
+  EXPECT_EQ(ReadLog(), "\n");
+}
+
+// User IDs and passwords that try to steer the mask: the password, as given or as the document writes it, never
+// reaches the log.
+TEST_F(ConfigRatesDebugLogTest, HostileUserIdsAndPasswordsNeverLeakThePassword) {
+  struct Row {
+    const char* userId;
+    const char* password;
+    const char* escaped;  // as the request document writes the password
+  };
+  const Row rows[] = {
+      {"Xpassword=", "Sekr1t-one", "Sekr1t-one"},
+      {"Xpassword=\"", "Sekr1t-two", "Sekr1t-two"},
+      {"X\" PASSWORD=\"", "pa\"ss\"word", "pa&quot;ss&quot;word"},
+      {"password='", "it's&<b>x</b>", "it&apos;s&amp;&lt;b&gt;x&lt;/b&gt;"},
+      {"PASSWORD=\"decoy\"", "=&amp;=", "=&amp;amp;="},
+      {"<PASSWORD>", "a=b&c=d", "a=b&amp;c=d"},
+      {"<!--", "</RateV4Request>", "&lt;/RateV4Request&gt;"},
+      {"u PASSWORD = 'x'", "**star*", "**star*"},
+      {"Sekr1t-three", "Sekr1t-three", "Sekr1t-three"},
+  };
+  Config("LogDebugFile=" + logPath);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.userId);
+    rates.Credentials().USPSUserId = row.userId;
+    rates.Credentials().USPSPassword = row.password;
+    ASSERT_EQ(RequestDays(), 0) << rates.LastErrorText();
+    ASSERT_NE(LastXml().find(row.escaped), std::string::npos) << "the password went to the service";
+    const std::string log = ReadLog();
+    EXPECT_NE(log.find("PriorityMailRequest"), std::string::npos);
+    EXPECT_EQ(log.find(row.password), std::string::npos) << log;
+    EXPECT_EQ(log.find(row.escaped), std::string::npos) << log;
+    std::filesystem::remove(logPath);
+  }
+}
+
+TEST_F(ConfigRatesDebugLogTest, UrlAndProxyPasswordsNeverReachTheLog) {
+  Config("LogDebugFile=" + logPath);
+  rates.Credentials().USPSPassword = "doc-secret";
+  rates.Credentials().USPSServer =
+      "https://urluser:url-secret@127.0.0.1:" + std::to_string(fake.Port()) + "/ShippingAPI.dll";
+  ASSERT_EQ(RequestDays(), 0) << rates.LastErrorText();
+  // Through a proxy that is not there: the request fails, and is logged.
+  Config("ProxyServer=127.0.0.1");
+  Config("ProxyPort=9");
+  Config("ProxyUser=proxyuser");
+  Config("ProxyPassword=proxy-secret");
+  EXPECT_NE(RequestDays(), 0);
+  const std::string log = ReadLog();
+  EXPECT_NE(log.find("URL user: urluser, password: ***"), std::string::npos) << log;
+  EXPECT_NE(log.find("user proxyuser password ***"), std::string::npos) << log;
+  for (const char* secret : {"doc-secret", "url-secret", "proxy-secret"}) EXPECT_EQ(log.find(secret), std::string::npos) << log;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "MolvaneTestSupport.h"
+#include "gantry/CodePage.h"
 #include "gantry/Persistence.h"
 #include "molvane/control/MolvaneIds.h"
 
@@ -177,6 +178,39 @@ TEST_F(MolvanePersistenceTest, SavedDataHoldsNoPasswords) {
     EXPECT_EQ(inBag->Str().Text(), u"");
     // Saving reads nothing back into the control: the password it holds stays set.
     EXPECT_EQ(Get(s.id).value.Str().Text(), s.value);
+  }
+}
+
+// A server URL is saved without the password of its user information; the rest of it stays as it was, and the
+// control keeps the whole URL.
+TEST_F(MolvanePersistenceTest, SavedServerUrlHoldsNoPassword) {
+  const std::pair<std::u16string, std::u16string> rows[] = {
+      {u"https://user:secret@host.example/ShippingAPI.dll", u"https://user@host.example/ShippingAPI.dll"},
+      {u"https://user:p@ss:w0rd@host.example:8443/x?y=1", u"https://user@host.example:8443/x?y=1"},
+      {u"HTTPS://User:Secret@Host/ShippingAPI.dll?q=a:b@c", u"HTTPS://User@Host/ShippingAPI.dll?q=a:b@c"},
+      {u"https://:secret@host.example/", u"https://host.example/"},
+      {u"https://user@host.example/a:b@c", u"https://user@host.example/a:b@c"},
+      {u"https://host.example/ShippingAPI.dll", u"https://host.example/ShippingAPI.dll"},
+  };
+  constexpr std::size_t kServerIndex = 28;  // USPSServer, the 29th of the 30
+  for (const auto& [url, saved] : rows) {
+    SCOPED_TRACE(Utf16ToUtf8(url));
+    ASSERT_EQ(Put(kUSPSServer, Text(url)).hr, kSOk);
+    std::vector<std::uint8_t> stream;
+    ASSERT_EQ(control->Save(stream), kSOk);
+    std::vector<Variant> values;
+    ASSERT_EQ(ReadPropertyStream(stream, kPersistedCount, values), kSOk);
+    EXPECT_EQ(values[kServerIndex].Str().Text(), saved);
+    PropertyBag bag;
+    ASSERT_EQ(control->Save(bag), kSOk);
+    ASSERT_NE(bag.Read("USPSServer"), nullptr);
+    EXPECT_EQ(bag.Read("USPSServer")->Str().Text(), saved);
+    const std::string bytes(stream.begin(), stream.end());
+    for (const char16_t* secret : {u"secret", u"Secret", u"w0rd"}) {
+      const std::u16string text(secret);
+      EXPECT_EQ(bytes.find(std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2)), std::string::npos);
+    }
+    EXPECT_EQ(Get(kUSPSServer).value.Str().Text(), url);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -68,8 +69,10 @@ bool IsValidIpv6(QStringView text) {
 
 }  // namespace
 
+// Worked out without building a QSettings on the file: that would read it (and Qt's fallback files) at once.
 QString WebToolsSettings::FilePath() {
-  return QSettings(ProgramInfo::CompanyName(), kApplication).fileName();
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + ProgramInfo::CompanyName() +
+         u'/' + kApplication + QStringLiteral(".conf");
 }
 
 bool WebToolsSettings::IsValidHost(QStringView host) {
@@ -90,24 +93,36 @@ int WebToolsSettings::Fail(int number, const QString& description) {
   return number;
 }
 
+// Checked with lstat before anything opens the file, so a link, a FIFO or a device is refused without
+// blocking and a file that others could have changed is never read.
 int WebToolsSettings::CheckFileAccess(bool mustExist) {
-  const QByteArray path = QFile::encodeName(FilePath());
+  const QString path = FilePath();
   struct stat info {};
-  if (::stat(path.constData(), &info) != 0) {
+  if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
     if (errno == ENOENT && !mustExist) return 0;
     return Fail(kSettingsErrIo, QStringLiteral("The Web Tools settings file %1 cannot be read: %2.")
-                                    .arg(FilePath(), QString::fromLocal8Bit(std::strerror(errno))));
+                                    .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
   }
+  if (S_ISLNK(info.st_mode))
+    return Fail(kSettingsErrAccess, QStringLiteral("The Web Tools settings file %1 is a symbolic link; it is not used.").arg(path));
   if (!S_ISREG(info.st_mode))
-    return Fail(kSettingsErrAccess, QStringLiteral("The Web Tools settings file %1 is not a regular file.").arg(FilePath()));
+    return Fail(kSettingsErrAccess, QStringLiteral("The Web Tools settings file %1 is not a regular file.").arg(path));
   if (info.st_uid != ::geteuid())
     return Fail(kSettingsErrAccess,
-                QStringLiteral("The Web Tools settings file %1 belongs to another user; it is not used.").arg(FilePath()));
+                QStringLiteral("The Web Tools settings file %1 belongs to another user; it is not used.").arg(path));
   if ((info.st_mode & 077) != 0)
     return Fail(kSettingsErrAccess,
                 QStringLiteral("The Web Tools settings file %1 can be read or written by other users; it is not used. "
                                "Make it readable by its owner alone (chmod 600) and try again.")
-                    .arg(FilePath()));
+                    .arg(path));
+  const QString folder = QFileInfo(path).absolutePath();
+  if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+    return Fail(kSettingsErrIo, QStringLiteral("The folder %1 of the Web Tools settings cannot be read.").arg(folder));
+  if (info.st_uid != ::geteuid() || (info.st_mode & S_IWOTH) != 0)
+    return Fail(kSettingsErrAccess,
+                QStringLiteral("The folder %1 of the Web Tools settings belongs to another user or can be written by "
+                               "other users; the settings in it are not used.")
+                    .arg(folder));
   return 0;
 }
 
@@ -118,7 +133,8 @@ int WebToolsSettings::Load() {
   if (const int rc = CheckFileAccess(false); rc != 0) return rc;
   if (!QFileInfo::exists(FilePath())) return 0;
 
-  QSettings store(ProgramInfo::CompanyName(), kApplication);
+  QSettings store(FilePath(), QSettings::IniFormat);
+  store.setFallbacksEnabled(false);
   if (store.status() != QSettings::NoError)
     return Fail(kSettingsErrIo, QStringLiteral("The Web Tools settings file %1 cannot be read.").arg(FilePath()));
   WebToolsValues values;
@@ -162,7 +178,8 @@ int WebToolsSettings::Save(const WebToolsValues& values) {
       return Fail(kSettingsErrIo, QStringLiteral("The Web Tools settings file %1 cannot be created.").arg(path));
     ::close(fd);
   }
-  QSettings store(ProgramInfo::CompanyName(), kApplication);
+  QSettings store(path, QSettings::IniFormat);
+  store.setFallbacksEnabled(false);
   store.setValue(kKeyHost, values.host);
   store.setValue(kKeyUserId, values.userId);
   store.setValue(kKeyPassword, values.password);

@@ -407,6 +407,35 @@ TEST_F(PindrelControlTest, PersistedPropertiesRoundTrip) {
   }
 }
 
+// A server URL is saved without the password of its user information, in the stream and in the property bag;
+// the rest of it stays as it was, and the control keeps the whole URL.
+TEST_F(PindrelControlTest, SavedServerUrlHoldsNoPassword) {
+  const std::pair<std::u16string, std::u16string> rows[] = {
+      {u"https://user:secret@host.example/ShippingAPI.dll", u"https://user@host.example/ShippingAPI.dll"},
+      {u"https://user:p@ss:w0rd@host.example:8443/x?y=1", u"https://user@host.example:8443/x?y=1"},
+      {u"https://:secret@host.example/", u"https://host.example/"},
+      {u"https://host.example/ShippingAPI.dll", u"https://host.example/ShippingAPI.dll"},
+  };
+  constexpr std::size_t kServerIndex = 22;  // USPSServer, the 23rd of the 24
+  auto control = std::dynamic_pointer_cast<IControl>(m_client.Object());
+  for (const auto& [url, saved] : rows) {
+    SCOPED_TRACE(Utf16ToUtf8(url));
+    ASSERT_EQ(m_client.Put(kIdUSPSServer, Variant(url)), kSOk);
+    std::vector<std::uint8_t> stream;
+    ASSERT_EQ(control->Save(stream), kSOk);
+    std::vector<Variant> values;
+    ASSERT_EQ(ReadPropertyStream(stream, 24, values), kSOk);
+    EXPECT_EQ(values[kServerIndex].Str().View(), saved);
+    PropertyBag bag;
+    ASSERT_EQ(control->Save(bag), kSOk);
+    ASSERT_NE(bag.Read("USPSServer"), nullptr);
+    EXPECT_EQ(bag.Read("USPSServer")->Str().View(), saved);
+    Variant kept;
+    ASSERT_EQ(m_client.Get(kIdUSPSServer, kept), kSOk);
+    EXPECT_EQ(kept.Str().View(), url);
+  }
+}
+
 // Passwords never reach saved data: each is saved as an empty text in its place, so the stream keeps its layout.
 // Data saved before, with a password in it, still restores that password.
 TEST_F(PindrelControlTest, SavedDataHoldsNoPasswords) {

@@ -75,10 +75,18 @@ class RegistryStore {
   std::map<std::string, Values, NoCase> m_keys;
 };
 
+// Whether the library at `path` may be loaded, as careful loaders check what they execute: an absolute path
+// without links, "." or "..", naming a regular file owned by the current user or root and not writable by its
+// group or others, in folders up to the root that are owned by the user or root and not writable by group or
+// others. A sticky folder (such as /tmp) is accepted above the library's folder but not as that folder.
+// S_OK, E_ACCESSDENIED when the library is refused, CO_E_DLLNOTFOUND when it cannot be examined; `why` then
+// names the path and the reason.
+[[nodiscard]] HResult CheckLibraryFile(const std::string& path, std::string& why);
+
 // Writes the registration entries of a control class (the ProgID keys with CLSID and CurVer, the class key
 // with ProgID, VersionIndependentProgID, Programmable, Control, Insertable, InprocServer32 with the library's
 // absolute path and ThreadingModel Apartment, ToolboxBitmap32, MiscStatus, TypeLib, Version). The class key is
-// replaced whole.
+// replaced whole. A library that CheckLibraryFile refuses is not registered (E_ACCESSDENIED).
 [[nodiscard]] HResult RegisterControlClass(RegistryStore& store, const ControlClassInfo& info,
                                            std::string_view libraryPath);
 // Removes the class key and the ProgID keys; the CLSID root key stays.
@@ -91,7 +99,8 @@ class RegistryStore {
 [[nodiscard]] std::optional<Guid> CLSIDFromProgID(std::string_view progId);
 
 // Creates an object from a ProgID ("Gantry.Molvane") or a braced CLSID text through the current user's store:
-// loads the registered library and calls its exported factory (ControlExports.h). A failure sets the thread's
+// checks the registered library (CheckLibraryFile), loads it and calls its exported factory (ControlExports.h).
+// A failure sets the thread's
 // error information with a description that says what was missing (store, class, library, export).
 [[nodiscard]] HResult CreateObject(std::string_view progIdOrClsid, std::shared_ptr<IDispatchLike>& object);
 // The same through the store at `storePath`.

@@ -19,17 +19,26 @@ namespace gantry {
 
 inline constexpr std::uint32_t kStoredPropertyVersion = 0x00000900;
 
+// How a property's value is saved. A secret (a password) is saved as an empty text in its place, so the stream
+// keeps its layout and no secret reaches stored data; a URL is saved without the password of its user
+// information. Restoring takes whatever is stored, so data saved with the value still loads.
+enum class PersistAs : std::uint8_t { Value, Secret, UrlWithoutPassword };
+
 struct PersistedProperty {
   std::string_view name;  // the property bag key
   DispId id = 0;
   VarType storedType = VarType::Empty;  // Bool, I2, I4, Bstr or Decimal
-  // A secret (a password) is saved as an empty text in its place, so the stream keeps its layout and no secret
-  // reaches stored data; restoring takes whatever is stored, so data saved with the value still loads.
-  bool secret = false;
+  PersistAs how = PersistAs::Value;
 };
 
-// For a table row: {"USPSPassword", kIdUSPSPassword, VarType::Bstr, kPersistSecret}.
-inline constexpr bool kPersistSecret = true;
+// For table rows: {"USPSPassword", kIdUSPSPassword, VarType::Bstr, kPersistSecret},
+// {"USPSServer", kIdUSPSServer, VarType::Bstr, kPersistUrl}.
+inline constexpr PersistAs kPersistSecret = PersistAs::Secret;
+inline constexpr PersistAs kPersistUrl = PersistAs::UrlWithoutPassword;
+
+// `url` with the password of its user information removed and everything else as it was:
+// "https://user:secret@host/path" gives "https://user@host/path", "https://:secret@host/" gives "https://host/".
+[[nodiscard]] std::u16string UrlWithoutPassword(std::u16string_view url);
 
 // Writes `values` (already of their stored types) after the version word. E_INVALIDARG for a value of a type
 // the stream form does not hold.

@@ -41,7 +41,7 @@ constexpr PersistedProperty kPersisted[] = {
     {"TotalValue", kTotalValue, VarType::Bstr},
     {"USPSAccountNumber", kUSPSAccountNumber, VarType::Bstr},
     {"USPSPassword", kUSPSPassword, VarType::Bstr, kPersistSecret},
-    {"USPSServer", kUSPSServer, VarType::Bstr},
+    {"USPSServer", kUSPSServer, VarType::Bstr, kPersistUrl},
     {"USPSUserId", kUSPSUserId, VarType::Bstr},
 };
 static_assert(std::size(kPersisted) == kPersistedCount);

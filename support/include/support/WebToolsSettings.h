@@ -1,8 +1,10 @@
 #pragma once
 // The Web Tools host, user ID and password and the maker's web-site host, shared by the three programs and read
-// from QSettings("Gantry", "WebTools"), that is ~/.config/Gantry/WebTools.conf. The file holds a client secret:
-// it is created with mode 0600 before anything is written to it, a file that others can read (or that another
-// user owns) is refused, and no value is ever put into a message. Hosts are a host name or an IP address with an
+// from ~/.config/Gantry/WebTools.conf ($XDG_CONFIG_HOME/Gantry/WebTools.conf) alone: Qt's fallback files
+// (~/.config/Gantry.conf, /etc/xdg/...) are never read. The file holds a client secret: it is created with mode
+// 0600 before anything is written to it; before it is opened it must be a regular file (not a link) that its
+// user owns and no one else can read or write, in a folder of that user's that others cannot write; anything
+// else is refused without reading it. No value is ever put into a message. Hosts are a host name or an IP address with an
 // optional port, nothing more.
 #include <QString>
 #include <QStringView>

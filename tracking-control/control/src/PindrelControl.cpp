@@ -33,7 +33,7 @@ constexpr PersistedProperty kPersisted[] = {
     {"Timeout", kIdTimeout, VarType::I2},
     {"USPSAccountNumber", kIdUSPSAccountNumber, VarType::Bstr},
     {"USPSPassword", kIdUSPSPassword, VarType::Bstr, kPersistSecret},
-    {"USPSServer", kIdUSPSServer, VarType::Bstr},
+    {"USPSServer", kIdUSPSServer, VarType::Bstr, kPersistUrl},
     {"USPSUserId", kIdUSPSUserId, VarType::Bstr},
 };
 
