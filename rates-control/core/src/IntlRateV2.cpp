@@ -10,6 +10,7 @@
 #include "molvane/PackageWeight.h"
 #include "molvane/RateV4Request.h"
 #include "molvane/RatesAnswerRoot.h"
+#include "molvane/RatesAnswerSize.h"
 #include "molvane/RatesComponent.h"
 #include "molvane/RatesTables.h"
 #include "postal/AnswerReads.h"
@@ -147,6 +148,7 @@ int RequestIntlRateV2(RatesComponent& rates) try {
   if (const int rc = BuildIntlRateV2Request(rates, writer); rc != kOk0) return rc;
   if (const int rc = rates.PostWebToolsRequest(writer.Text(), "IntlRateV2"); rc != kOk0) return rc;
   if (const int rc = CheckAnswerRoot(rates, "IntlRateV2Response"); rc != kOk0) return rc;
+  if (const int rc = CheckRatesAnswerSize(rates, {"IntlRateV2Response", "Service", false}); rc != kOk0) return rc;
   return ParseIntlRateV2Response(rates);
 } catch (const std::bad_alloc&) {
   return rates.FailWith(kErrOutOfMemory, "Out of memory.");

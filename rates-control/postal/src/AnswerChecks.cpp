@@ -1,10 +1,10 @@
-#include "molvane/RatesAnswerRoot.h"
+#include "postal/AnswerChecks.h"
 
 #include <new>
 #include <string>
 
-#include "molvane/RatesComponent.h"
 #include "postal/AnswerReads.h"
+#include "postal/PostalBase.h"
 
 namespace gantry {
 namespace {
@@ -22,8 +22,8 @@ std::string PrintableName(std::string_view name) {
 
 }  // namespace
 
-int CheckAnswerRoot(RatesComponent& rates, std::string_view expectedRoot) try {
-  XmlReader& reader = rates.AnswerReader();
+int CheckAnswerRoot(PostalBase& postal, std::string_view expectedRoot) try {
+  XmlReader& reader = postal.AnswerReader();
   std::string root;
   if (SelectPath(reader, "/") == 0) root = reader.ElementName();
   if (root == expectedRoot) return 0;
@@ -32,9 +32,23 @@ int CheckAnswerRoot(RatesComponent& rates, std::string_view expectedRoot) try {
   text += "\" instead of \"";
   text.append(expectedRoot);
   text += "\".";
-  return rates.FailWith(kErrUnexpectedAnswer, text);
+  return postal.FailWith(kErrUnexpectedAnswer, text);
 } catch (const std::bad_alloc&) {
-  return rates.FailWith(kErrOutOfMemory, "Out of memory.");
+  return postal.FailWith(kErrOutOfMemory, "Out of memory.");
+}
+
+int CheckAnswerEntryCount(PostalBase& postal, std::int64_t count, std::string_view what) try {
+  if (count <= kMaxAnswerEntries) return 0;
+  std::string text = "Too many ";
+  text.append(what);
+  text += " in the answer: ";
+  text += std::to_string(count);
+  text += ", more than the ";
+  text += std::to_string(kMaxAnswerEntries);
+  text += " a list can hold.";
+  return postal.FailWith(kErrTooManyEntries, text);
+} catch (const std::bad_alloc&) {
+  return postal.FailWith(kErrOutOfMemory, "Out of memory.");
 }
 
 }  // namespace gantry
