@@ -147,11 +147,15 @@ int RequestIntlRateV2(RatesComponent& rates) try {
   RequestWriter writer(rates.CodePage());
   if (const int rc = BuildIntlRateV2Request(rates, writer); rc != kOk0) return rc;
   if (const int rc = rates.PostWebToolsRequest(writer.Text(), "IntlRateV2"); rc != kOk0) return rc;
+  return ReadIntlRateV2Answer(rates);
+} catch (const std::bad_alloc&) {
+  return rates.FailWith(kErrOutOfMemory, "Out of memory.");
+}
+
+int ReadIntlRateV2Answer(RatesComponent& rates) {
   if (const int rc = CheckAnswerRoot(rates, "IntlRateV2Response"); rc != kOk0) return rc;
   if (const int rc = CheckRatesAnswerSize(rates, {"IntlRateV2Response", "Service", false}); rc != kOk0) return rc;
   return ParseIntlRateV2Response(rates);
-} catch (const std::bad_alloc&) {
-  return rates.FailWith(kErrOutOfMemory, "Out of memory.");
 }
 
 }  // namespace gantry

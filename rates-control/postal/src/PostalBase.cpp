@@ -35,10 +35,14 @@ int PostalBase::PostWebToolsRequest(std::string_view xml, std::string_view api) 
     ResetAnswer();
     std::string body;
     if (const int code = PostForm(m_credentials.USPSServer, body); code != kOk) return code;
-    m_lastAnswer = std::move(body);
+    return TakeAnswer(std::move(body));
   } catch (const std::bad_alloc&) {
     return FailWith(kErrOutOfMemory, "Out of memory.");
   }
+}
+
+int PostalBase::TakeAnswer(std::string body) {
+  m_lastAnswer = std::move(body);
   m_reader.SetCodePage(CodePage());
   if (const int code = m_reader.Parse(m_lastAnswer); code != kOk) return FailWith(code, m_reader.ErrorText());
   if (const int code = CheckErrorElement("/Error"); code != kOk) return code;
