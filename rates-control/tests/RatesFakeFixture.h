@@ -25,6 +25,14 @@ inline std::string CrLfLines(std::initializer_list<std::string_view> lines, bool
   return text;
 }
 
+// `piece` written `times` times over: large answers built inline.
+inline std::string Repeated(std::string_view piece, int times) {
+  std::string text;
+  text.reserve(piece.size() * static_cast<std::size_t>(times));
+  for (int i = 0; i < times; ++i) text.append(piece);
+  return text;
+}
+
 class RatesFakeTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { testsupport::FakeWebTools::TrustTestCa(); }

@@ -137,6 +137,9 @@ TEST_F(IntlRateV2AnswerTest, FailuresBeforeTheAnswerIsReadKeepEverything) {
        kErrUnexpectedAnswer,
        "Unexpected answer from the postal service: its root element is \"ProxyError\" instead of "
        "\"IntlRateV2Response\"."},
+      {"more services than a list keeps", "<IntlRateV2Response><Package ID=\"0\">" +
+       ratestest::Repeated("<Service ID=\"1\"/>", 32768) + "</Package></IntlRateV2Response>", kErrTooManyEntries,
+       "Too many services in the answer: 32768, more than the 32767 a list can hold."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

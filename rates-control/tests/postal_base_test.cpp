@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gantry/XmlReader.h"
+#include "postal/AnswerChecks.h"
 #include "postal/PostalBase.h"
 #include "testsupport/FakeWebTools.h"
 
@@ -45,7 +46,17 @@ class PostalBaseTest : public ::testing::Test {
   RecordingPostal postal;
 };
 
+// `piece` written `times` times over.
+std::string Repeated(std::string_view piece, std::int64_t times) {
+  std::string text;
+  for (std::int64_t i = 0; i < times; ++i) text.append(piece);
+  return text;
+}
+
 TEST_F(PostalBaseTest, AnswersAreCheckedForServiceErrors) {
+  // The elements are counted before the parse; markup inside comments, CDATA and instructions is no element.
+  const std::string flood = "<R>" + Repeated("<a/>", kMaxAnswerElements) + "</R>";
+  const std::string quoted = "<?pi <a/>?><R><!--" + Repeated("<a/>", kMaxAnswerElements) + "--><![CDATA[<b>]]></R>";
   struct Row {
     const char* name;
     std::string body;
@@ -66,6 +77,9 @@ TEST_F(PostalBaseTest, AnswersAreCheckedForServiceErrors) {
       {"hexadecimal number", "<Error><Number>80040B1A</Number><Description>Authorization failure.</Description>"
                              "</Error>",
        527, "[80040B1A] Authorization failure.", 0},
+      {"more elements than an answer may hold", flood, kErrTooManyEntries,
+       "Too many elements in the answer: more than the 1048576 an answer may hold.", 0},
+      {"markup that is no element", quoted, 0, "", 1},
       {"package error is not a root error", fake.Fixture("error-invalid-zip.xml"), 0, "", 1},
   };
   for (const Row& row : rows) {

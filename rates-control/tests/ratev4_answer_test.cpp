@@ -366,6 +366,15 @@ TEST_F(RateV4AnswerTest, FailuresBeforeTheAnswerIsReadKeepEverything) {
       {"another API's answer", fake.Fixture("intlratev2-canada.xml"), kErrUnexpectedAnswer,
        "Unexpected answer from the postal service: its root element is \"IntlRateV2Response\" instead of "
        "\"RateV4Response\"."},
+      // A list keeps 32,767 entries: one more is refused as too many, not as a lack of memory.
+      {"more services than a list keeps",
+       "<RateV4Response><Package ID=\"0\">" + ratestest::Repeated("<Postage/>", 32768) + "</Package></RateV4Response>",
+       kErrTooManyEntries, "Too many services in the answer: 32768, more than the 32767 a list can hold."},
+      {"more restriction items than a list keeps",
+       "<RateV4Response><Package ID=\"0\"><Restriction>" +
+           ratestest::Repeated("<Restrictions>r</Restrictions>", 32768) + "</Restriction><Postage/></Package>" +
+           "</RateV4Response>",
+       kErrTooManyEntries, "Too many restrictions in the answer: 32768, more than the 32767 a list can hold."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

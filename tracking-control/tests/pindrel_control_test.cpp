@@ -312,6 +312,52 @@ TEST_F(PindrelControlTest, ServiceErrorReachesTheCallerWithItsText) {
   EXPECT_EQ(Get(kIdTrackEventCount).I2(), 0);
 }
 
+// A tracking number is taken as every text put takes its text: up to its first zero character, so the request
+// document stays well-formed.
+TEST_F(PindrelControlTest, TrackShipmentStopsTheNumberAtItsFirstZeroCharacter) {
+  FakeWebTools fake;
+  fake.AnswerFixture("TrackV2", "trackv2-detail-short.xml");
+  PrepareRequest(fake, rtDetail);
+  const std::u16string number(u"0180\0<x>&\0", 10);
+  ASSERT_EQ(m_client.Call(kIdTrackShipment, {Variant(std::u16string_view(number))}), kSOk)
+      << Utf16ToUtf8(m_client.LastError().description);
+  const auto requests = fake.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Field("XML"),
+            R"(<TrackFieldRequest USERID="USER1" PASSWORD="PW1"><TrackID ID="0180"></TrackID></TrackFieldRequest>)");
+  EXPECT_EQ(Get(kIdTrackEventCount).I2(), 3);
+}
+
+// Answers the control cannot take reach the caller with their own code and text, and the events stay.
+TEST_F(PindrelControlTest, RefusedAnswersReachTheCallerAndKeepTheEvents) {
+  struct Row {
+    const char* name;
+    std::string body;
+    HResult hr;
+    std::u16string description;
+  };
+  std::string manyLines;
+  for (int i = 0; i < 40000; ++i) manyLines += "<L/>";
+  const Row rows[] = {
+      {"a proxy's HTML page", "<html><body>Bad Gateway</body></html>", MakeHResult(0x800A5032u),
+       u"Unexpected answer from the postal service: its root element is \"html\" instead of \"TrackResponse\"."},
+      {"more events than the list keeps", "<TrackResponse><TrackInfo>" + manyLines + "</TrackInfo></TrackResponse>",
+       MakeHResult(0x800A5033u), u"Too many events in the answer: 40000, more than the 32767 a list can hold."},
+  };
+  FakeWebTools fake;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fake.AnswerFixture("TrackV2", "trackv2-detail-short.xml");
+    PrepareRequest(fake, rtDetail);
+    ASSERT_EQ(m_client.Call(kIdTrackShipment, {Variant(u"01805213907042762274")}), kSOk);
+    fake.Answer("TrackV2", row.body);
+    ExpectError(m_client.Call(kIdTrackShipment, {Variant(u"01805213907042762274")}), row.hr, row.description,
+                44403);
+    EXPECT_EQ(Get(kIdTrackEventCount).I2(), 3);
+    EXPECT_EQ(Text(kIdTrackEventStatus, {Variant(0)}), "DELIVERED");
+  }
+}
+
 // A second press of Brisklow's Track button while its first request waits: Reset, the credentials and
 // TrackShipment, all from the pump. The second request is refused; the first completes with its events.
 TEST_F(PindrelControlTest, SecondPressDuringARunningRequestGetsBusy) {

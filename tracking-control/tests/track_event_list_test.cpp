@@ -113,6 +113,21 @@ TEST(TrackEventListTest, ClearFreesEverythingAndReturnsInline) {
   EXPECT_FALSE(list.UsesHeapArray());
 }
 
+// The list stops at its cap with a code of its own, unchanged, rather than growing on or running out of memory.
+TEST(TrackEventListTest, StopsAtItsCap) {
+  TrackEventList list;
+  EXPECT_EQ(list.Resize(TrackEventList::kMaxEvents + 1), kErrTooManyEntries);
+  EXPECT_EQ(list.Count(), 0);
+  Append(list, TrackEventList::kMaxEvents);
+  ASSERT_EQ(list.Count(), 32767);
+  EXPECT_EQ(list.Insert(list.Count(), RecordWithStatus("one more")), kErrTooManyEntries);
+  EXPECT_EQ(list.Insert(0, RecordWithStatus("one more")), kErrTooManyEntries);
+  EXPECT_EQ(list.Resize(TrackEventList::kMaxEvents + 1), kErrTooManyEntries);
+  ASSERT_EQ(list.Count(), 32767);
+  EXPECT_EQ(StatusAt(list, 0), "0");
+  EXPECT_EQ(StatusAt(list, 32766), "32766");
+}
+
 bool g_refuse = false;
 bool Refuse() { return g_refuse; }
 

@@ -163,13 +163,15 @@ TEST_F(TrackV2AnswerTest, EventIndexIsCheckedAgainstTheCount) {
   }
 }
 
-TEST_F(TrackV2AnswerTest, EventCountIsCappedAtTheLargest16BitValue) {
-  TrackEventRecord record;
-  for (int i = 0; i < 32769; ++i) ASSERT_EQ(m_c.Events().Insert(i, record), 0);
-  EXPECT_EQ(m_c.Events().Count(), 32769);
+// The list keeps as many events as TrackEventCount can show, and every one of them is readable.
+TEST_F(TrackV2AnswerTest, AnswerWithAsManyEventsAsTheListKeepsIsTakenWhole) {
+  std::string lines;
+  for (int i = 1; i <= TrackEventList::kMaxEvents; ++i) lines += "<L>" + std::to_string(i) + "</L>";
+  ASSERT_EQ(Handle(Answer(lines)), 0) << m_c.LastErrorText();
   EXPECT_EQ(m_c.TrackEventCount(), 32767);
-  // Indexes past the capped count still reach their events.
-  EXPECT_EQ(m_c.CheckTrackEventIdx(32768), 0);
+  EXPECT_EQ(Field(TrackEventField::Status, 32766), "32767");
+  EXPECT_EQ(m_c.CheckTrackEventIdx(32766), 0);
+  EXPECT_EQ(m_c.CheckTrackEventIdx(32767), 432);
 }
 
 }  // namespace

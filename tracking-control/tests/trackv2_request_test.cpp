@@ -9,6 +9,7 @@
 #include "gantry/CodePage.h"
 #include "gantry/SocketErrors.h"
 #include "pindrel/TrackingComponent.h"
+#include "postal/AnswerChecks.h"
 #include "testsupport/FakeWebTools.h"
 
 namespace gantry {
@@ -247,6 +248,39 @@ TEST_F(TrackV2RequestTest, FailuresLeaveThePreviousEventsReadable) {
     EXPECT_EQ(Field(TrackEventField::City, 2), "BLAINE");
   }
   m_fake.SetFault(Fault::None);
+}
+
+// Answers that parse but cannot be taken are refused before anything is cleared, with a code and text of their
+// own: what stood before stays readable.
+TEST_F(TrackV2RequestTest, RefusedAnswersLeaveThePreviousEventsReadable) {
+  struct Row {
+    const char* name;
+    std::string body;
+    int code;
+    std::string text;
+  };
+  std::string manyLines;
+  for (int i = 0; i < TrackEventList::kMaxEvents + 1; ++i) manyLines += "<TrackDetail>line</TrackDetail>";
+  const std::vector<Row> rows = {
+      {"a proxy's HTML page", "<html><head><title>502</title></head><body>Bad Gateway</body></html>",
+       kErrUnexpectedAnswer,
+       "Unexpected answer from the postal service: its root element is \"html\" instead of \"TrackResponse\"."},
+      {"another API's answer", m_fake.Fixture("standardb.xml"), kErrUnexpectedAnswer,
+       "Unexpected answer from the postal service: its root element is \"StandardBResponse\" instead of "
+       "\"TrackResponse\"."},
+      {"more events than the list keeps",
+       "<TrackResponse><TrackInfo ID=\"X\">" + manyLines + "</TrackInfo></TrackResponse>", kErrTooManyEntries, "Too many events in the answer: 32768, more than the 32767 a list can hold."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    m_fake.AnswerFixture("TrackV2", "trackv2-detail-short.xml");
+    ASSERT_EQ(m_c.RequestTrackV2("01805213907042762274"), 0) << m_c.LastErrorText();
+    m_fake.Answer("TrackV2", row.body);
+    EXPECT_EQ(m_c.RequestTrackV2("01805213907042762274"), row.code);
+    EXPECT_EQ(m_c.LastErrorText(), row.text);
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{"DELIVERED", "ENROUTE", "ACCEPTANCE"}));
+    EXPECT_EQ(Field(TrackEventField::City, 2), "BLAINE");
+  }
 }
 
 TEST_F(TrackV2RequestTest, RootErrorTextIsTheServicesOwn) {

@@ -10,6 +10,7 @@
 #include "molvane/PackageWeight.h"
 #include "molvane/RateV4Request.h"
 #include "molvane/RatesAnswerRoot.h"
+#include "molvane/RatesAnswerSize.h"
 #include "molvane/RatesComponent.h"
 #include "molvane/RatesTables.h"
 #include "postal/AnswerReads.h"
@@ -146,10 +147,15 @@ int RequestIntlRateV2(RatesComponent& rates) try {
   RequestWriter writer(rates.CodePage());
   if (const int rc = BuildIntlRateV2Request(rates, writer); rc != kOk0) return rc;
   if (const int rc = rates.PostWebToolsRequest(writer.Text(), "IntlRateV2"); rc != kOk0) return rc;
-  if (const int rc = CheckAnswerRoot(rates, "IntlRateV2Response"); rc != kOk0) return rc;
-  return ParseIntlRateV2Response(rates);
+  return ReadIntlRateV2Answer(rates);
 } catch (const std::bad_alloc&) {
   return rates.FailWith(kErrOutOfMemory, "Out of memory.");
+}
+
+int ReadIntlRateV2Answer(RatesComponent& rates) {
+  if (const int rc = CheckAnswerRoot(rates, "IntlRateV2Response"); rc != kOk0) return rc;
+  if (const int rc = CheckRatesAnswerSize(rates, {"IntlRateV2Response", "Service", false}); rc != kOk0) return rc;
+  return ParseIntlRateV2Response(rates);
 }
 
 }  // namespace gantry

@@ -6,6 +6,7 @@
 
 #include "molvane/RateV4Answer.h"
 #include "molvane/RatesAnswerRoot.h"
+#include "molvane/RatesAnswerSize.h"
 #include "molvane/RatesCodes.h"
 #include "molvane/RatesComponent.h"
 #include "molvane/PackageWeight.h"
@@ -169,10 +170,15 @@ int RequestRateV4(RatesComponent& rates) try {
   RequestWriter writer(rates.CodePage());
   if (const int rc = BuildRateV4Request(rates, writer); rc != kWriteOk) return rc;
   if (const int rc = rates.PostWebToolsRequest(writer.Text(), "RateV4"); rc != kWriteOk) return rc;
-  if (const int rc = CheckAnswerRoot(rates, "RateV4Response"); rc != kWriteOk) return rc;
-  return ParseRateV4Response(rates);
+  return ReadRateV4Answer(rates);
 } catch (const std::bad_alloc&) {
   return rates.FailWith(kErrOutOfMemory, "Out of memory.");
+}
+
+int ReadRateV4Answer(RatesComponent& rates) {
+  if (const int rc = CheckAnswerRoot(rates, "RateV4Response"); rc != kWriteOk) return rc;
+  if (const int rc = CheckRatesAnswerSize(rates, {"RateV4Response", "Postage", true}); rc != kWriteOk) return rc;
+  return ParseRateV4Response(rates);
 }
 
 }  // namespace gantry

@@ -55,12 +55,21 @@ int WriteShippingTimeDocument(const RatesComponent& rates, const ShippingTimeReq
 int RatesComponent::RequestShippingTime() {
   if (PostageProvider() == ppEndicia) return FailWith(kErrInvalidValue, "Endicia does not support this functionality.");
   if (PostageProvider() == ppStamps) return FailWith(kErrInvalidValue, "Stamps does not support this functionality.");
-  const ShippingTimeRequest& request = RequestFor(RequestedService());
+  const std::int32_t service = RequestedService();
+  const ShippingTimeRequest& request = RequestFor(service);
   try {
     RequestWriter writer(CodePage());
     if (WriteShippingTimeDocument(*this, request, writer) != 0) return FailWith(kErrOutOfMemory, "Out of memory.");
     if (const int rc = PostWebToolsRequest(writer.Text(), request.api); rc != 0) return rc;
+  } catch (const std::bad_alloc&) {
+    return FailWith(kErrOutOfMemory, "Out of memory.");
+  }
+  return ReadShippingTimeAnswer(service);
+}
 
+int RatesComponent::ReadShippingTimeAnswer(std::int32_t requestedService) {
+  const ShippingTimeRequest& request = RequestFor(requestedService);
+  try {
     // The service echoes the ZIP codes; a missing one empties the record's code.
     XmlReader& reader = AnswerReader();
     const std::string origin = TextAtJoinedPath(reader, "", "/" + std::string(request.originZip));

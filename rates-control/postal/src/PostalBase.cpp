@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "postal/AnswerChecks.h"
 #include "postal/AnswerReads.h"
 #include "postal/TextToNumber.h"
 
@@ -35,10 +36,16 @@ int PostalBase::PostWebToolsRequest(std::string_view xml, std::string_view api) 
     ResetAnswer();
     std::string body;
     if (const int code = PostForm(m_credentials.USPSServer, body); code != kOk) return code;
-    m_lastAnswer = std::move(body);
+    return TakeAnswer(std::move(body));
   } catch (const std::bad_alloc&) {
     return FailWith(kErrOutOfMemory, "Out of memory.");
   }
+}
+
+int PostalBase::TakeAnswer(std::string body) {
+  m_lastAnswer = std::move(body);
+  // Counted before the parse, whose memory grows with the elements: a flood of tiny elements is refused as such.
+  if (const int code = CheckAnswerElementCount(*this, m_lastAnswer); code != kOk) return code;
   m_reader.SetCodePage(CodePage());
   if (const int code = m_reader.Parse(m_lastAnswer); code != kOk) return FailWith(code, m_reader.ErrorText());
   if (const int code = CheckErrorElement("/Error"); code != kOk) return code;

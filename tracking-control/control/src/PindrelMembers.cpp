@@ -55,10 +55,12 @@ Entry EventText(DispId id, std::string_view name) {
                             nullptr, kMemberRuntimeGet);
 }
 
-// The tracking number is converted whole, so the request carries exactly what the caller passed.
+// The tracking number is taken as every text put takes its text: up to its first zero character, which no
+// request document can carry.
 HResult CallTrackShipment(C& c, Call& call) {
   TrackingComponent& t = c.Postal();
-  const std::string number = WideToCodePage(call.args[0].Str().View(), t.CodePage());
+  std::string number = WideToCodePage(call.args[0].Str().View(), t.CodePage());
+  if (const std::size_t zero = number.find('\0'); zero != std::string::npos) number.resize(zero);
   return c.ReportComError(t.RequestTrackV2(number), call.HelpContext());
 }
 

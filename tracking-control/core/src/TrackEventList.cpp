@@ -27,6 +27,7 @@ TrackEventRecord::~TrackEventRecord() {
 void TrackEventList::SetAllocationProbeForTesting(AllocationProbe probe) { g_probe.store(probe); }
 
 int TrackEventList::Resize(std::int32_t n) {
+  if (n > kMaxEvents) return kErrTooManyEntries;
   n = std::max(n, 0);
   Slot* slots = Slots();
   for (std::int32_t i = n; i < m_count; ++i) slots[i].reset();
@@ -38,9 +39,9 @@ int TrackEventList::Resize(std::int32_t n) {
       m_capacity = kInlineSlots;
     }
   } else if (n > m_capacity) {
-    const std::int64_t wanted = 2 * static_cast<std::int64_t>(n);
+    const std::int32_t wanted = 2 * n;  // n <= kMaxEvents, so no overflow
     std::unique_ptr<Slot[]> grown;
-    if (wanted <= INT32_MAX && !AllocationRefused()) {
+    if (!AllocationRefused()) {
       grown.reset(new (std::nothrow) Slot[static_cast<std::size_t>(wanted)]);
     }
     if (!grown) {
@@ -50,7 +51,7 @@ int TrackEventList::Resize(std::int32_t n) {
     const std::int32_t kept = std::min(m_count, n);
     std::move(slots, slots + kept, grown.get());
     m_heap = std::move(grown);
-    m_capacity = static_cast<std::int32_t>(wanted);
+    m_capacity = wanted;
   }
   m_count = n;
   return kOk;
@@ -58,6 +59,7 @@ int TrackEventList::Resize(std::int32_t n) {
 
 int TrackEventList::Insert(std::int32_t position, const TrackEventRecord& record) {
   if (position < 0) return -1;
+  if (m_count >= kMaxEvents) return kErrTooManyEntries;
   Slot copy;
   try {
     if (!AllocationRefused()) copy = std::make_unique<TrackEventRecord>(record);
@@ -65,7 +67,6 @@ int TrackEventList::Insert(std::int32_t position, const TrackEventRecord& record
     copy.reset();
   }
   if (!copy) return kErrOutOfMemory;
-  if (m_count == INT32_MAX) return kErrOutOfMemory;
 
   const std::int32_t oldCount = m_count;
   if (const int code = Resize(oldCount + 1); code != kOk) return code;

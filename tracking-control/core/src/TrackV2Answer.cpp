@@ -3,11 +3,13 @@
 #include <new>
 
 #include "pindrel/TrackingComponent.h"
+#include "postal/AnswerChecks.h"
 #include "postal/AnswerReads.h"
 
 namespace gantry {
 namespace {
 
+constexpr std::string_view kTrackResponseRoot = "TrackResponse";
 constexpr std::string_view kTrackInfoPath = "/TrackResponse/TrackInfo";
 // The service's answer for a number it cannot find puts its Error inside TrackInfo.
 constexpr std::string_view kTrackInfoErrorPath = "/TrackResponse/TrackInfo/Error";
@@ -38,17 +40,20 @@ std::string TrackingComponent::TrackInfoText(std::string_view format, std::int32
 }
 
 int TrackingComponent::ParseTrackV2Response() {
-  // A TrackInfo that carries an Error is the service refusing the number: a failure like a root Error, and
-  // the previous events stay readable.
+  // Each check comes before anything is cleared, so a refused answer leaves the previous events readable:
+  // an answer of another kind (a proxy's HTML page), a TrackInfo that carries an Error (the service refusing
+  // the number), and more events than the list keeps (counted before any is stored).
+  if (const int code = CheckAnswerRoot(*this, kTrackResponseRoot); code != kOk) return code;
   if (const int code = CheckErrorElement(kTrackInfoErrorPath); code != kOk) return code;
-
-  m_packageSignedBy.clear();
-  m_events.Clear();
   XmlReader& reader = AnswerReader();
   std::int32_t n = 0;
   if (PathExists(reader, kTrackInfoPath) && SelectPath(reader, kTrackInfoPath) == kOk) {
     n = std::max(reader.ChildElementCount(), 0);
   }
+  if (const int code = CheckAnswerEntryCount(*this, n, "events"); code != kOk) return code;
+
+  m_packageSignedBy.clear();
+  m_events.Clear();
   for (std::int32_t i = 0; i < n; ++i) {
     if (const int code = StoreTrackInfoEvent(i); code != kOk) return code;
   }
@@ -72,7 +77,9 @@ int TrackingComponent::StoreTrackInfoEvent(std::int32_t i) {
     if (record.Get(TrackEventField::Status).empty()) {
       record.Set(TrackEventField::Status, TrackInfoText(kEventPath, i));
     }
-    if (const int code = m_events.Insert(m_events.Count(), record); code != kOk) {
+    if (const int code = m_events.Insert(m_events.Count(), record); code == kErrTooManyEntries) {
+      return CheckAnswerEntryCount(*this, std::int64_t{m_events.Count()} + 1, "events");
+    } else if (code != kOk) {
       return FailWith(code, "Out of memory.");
     }
   } catch (const std::bad_alloc&) {

@@ -16,5 +16,7 @@ class RequestWriter;
 
 // BuildIntlRateV2Request, the post under the API name "IntlRateV2", then ParseIntlRateV2Response.
 [[nodiscard]] int RequestIntlRateV2(RatesComponent& rates);
+// The part of RequestIntlRateV2 after the post: the answer's root and size checked, then ParseIntlRateV2Response.
+[[nodiscard]] int ReadIntlRateV2Answer(RatesComponent& rates);
 
 }  // namespace gantry

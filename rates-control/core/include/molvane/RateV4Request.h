@@ -19,5 +19,7 @@ class RequestWriter;
 // BuildRateV4Request, the post under the API name "RateV4", then ParseRateV4Response. 0 or the first failure's
 // code with its text kept in the component.
 [[nodiscard]] int RequestRateV4(RatesComponent& rates);
+// The part of RequestRateV4 after the post: the answer's root and size checked, then ParseRateV4Response.
+[[nodiscard]] int ReadRateV4Answer(RatesComponent& rates);
 
 }  // namespace gantry

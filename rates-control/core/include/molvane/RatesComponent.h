@@ -56,6 +56,9 @@ class RatesComponent : public PostalBase {
   // GetShippingTime (44103): the delivery-time request of the current package's RequestedService (PriorityMail
   // for 72, ExpressMailCommitment for 70, StandardB otherwise); fills Days and echoes the ZIP codes back.
   [[nodiscard]] int RequestShippingTime();
+  // The part of RequestShippingTime after the post: the ZIP codes and Days of the answer to the request that
+  // `requestedService` chooses.
+  [[nodiscard]] int ReadShippingTimeAnswer(std::int32_t requestedService);
 
   // Config (44101): the rates settings, then the postal layer's, the form-post client's and the base settings.
   [[nodiscard]] int HandleConfig(const ConfigSetting& setting, std::string& result) override;

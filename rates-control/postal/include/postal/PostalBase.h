@@ -46,6 +46,9 @@ class PostalBase : public FormPostClient {
   // Sends one request: the fields API and XML posted to USPSServer; the answer parsed, a root Error turned into
   // 527, otherwise the answer handed to HandleAnswer. 0 or the first failure's code.
   [[nodiscard]] int PostWebToolsRequest(std::string_view xml, std::string_view api);
+  // What PostWebToolsRequest does with the body a transfer brought: kept as the last answer, parsed, a root Error
+  // turned into 527, otherwise handed to HandleAnswer. 0 or the first failure's code.
+  [[nodiscard]] int TakeAnswer(std::string body);
 
   // 0 when the answer has no element at `path`; otherwise keeps "[" + Number + "] " + Description and gives 527.
   [[nodiscard]] int CheckErrorElement(std::string_view path);

@@ -7,12 +7,15 @@
 #include <memory>
 
 #include "pindrel/TrackEventRecord.h"
+#include "postal/AnswerChecks.h"
 
 namespace gantry {
 
 class TrackEventList {
  public:
   static constexpr std::int32_t kInlineSlots = 20;
+  // The list stops here: TrackEventCount shows the count in 16 bits.
+  static constexpr std::int32_t kMaxEvents = kMaxAnswerEntries;
 
   TrackEventList() = default;
   TrackEventList(const TrackEventList&) = delete;
@@ -24,10 +27,11 @@ class TrackEventList {
   [[nodiscard]] bool UsesHeapArray() const { return m_heap != nullptr; }
 
   // Sets the count to n (negative: 0), freeing the records past it. 200 when a larger array cannot be had;
-  // the list is then emptied.
+  // the list is then emptied. An n past kMaxEvents is refused with kErrTooManyEntries, the list unchanged.
   [[nodiscard]] int Resize(std::int32_t n);
   // Stores a copy of `record` at `position` (at or past the end: appended). A negative position is refused
-  // with -1; 200 when the copy or the growth fails, with the list unchanged or (growth) emptied.
+  // with -1; 200 when the copy or the growth fails, with the list unchanged or (growth) emptied;
+  // kErrTooManyEntries, the list unchanged, when it already holds kMaxEvents records.
   [[nodiscard]] int Insert(std::int32_t position, const TrackEventRecord& record);
   // The record at i, created empty when its slot is empty; nullptr for an i outside 0 .. count-1 or when an
   // empty record cannot be had.
