@@ -1,8 +1,10 @@
 #pragma once
 // The rates targets' common part: a rates component set up as GetRates leaves it before the answer arrives, and
 // a digest of every result an answer can change, to check that a refused answer changed none of them.
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "AnswerFuzzing.h"
 #include "molvane/RatesComponent.h"
@@ -64,6 +66,25 @@ inline std::string RatesDigest(RatesComponent& rates) {
   }
   rates.SetServicePackageIndex(keptIndex);
   return digest;
+}
+
+// One rates target's input: the component prepared by the selector (and `setUp`), a sound `previous` answer read
+// through `read`, then the fuzzed body read the same way. A refused body must leave every result as it was.
+template <class SetUp, class Read>
+int FuzzRatesAnswer(const std::uint8_t* data, std::size_t size, const char* previous, SetUp setUp, Read read) {
+  AnswerInput input = SplitInput(data, size);
+  RatesComponent rates;
+  PrepareRates(rates, input.selector);
+  setUp(rates);
+  Require(read(rates, previous) == 0);
+  const std::string before = RatesDigest(rates);
+
+  const int rc = read(rates, std::move(input.body));
+  Touch(rates.LastErrorText());
+  const std::string after = RatesDigest(rates);
+  if (LeavesResultsUntouched(rc)) Require(after == before);
+  if (rc == 0) Require(rates.ServicePackageIndex() == 0);
+  return 0;
 }
 
 }  // namespace gantry::fuzzing

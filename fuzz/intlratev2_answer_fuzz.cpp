@@ -29,17 +29,6 @@ int Read(gantry::RatesComponent& rates, std::string body) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace gantry::fuzzing;
-  AnswerInput input = SplitInput(data, size);
-  gantry::RatesComponent rates;
-  PrepareRates(rates, input.selector);
-  Require(rates.SetRecipientCountryCode("Canada") == 0);
-  Require(Read(rates, kPreviousAnswer) == 0);
-  const std::string before = RatesDigest(rates);
-
-  const int rc = Read(rates, std::move(input.body));
-  Touch(rates.LastErrorText());
-  const std::string after = RatesDigest(rates);
-  if (LeavesResultsUntouched(rc)) Require(after == before);
-  if (rc == 0) Require(rates.ServicePackageIndex() == 0);
-  return 0;
+  const auto toCanada = [](gantry::RatesComponent& rates) { Require(rates.SetRecipientCountryCode("Canada") == 0); };
+  return FuzzRatesAnswer(data, size, kPreviousAnswer, toCanada, Read);
 }

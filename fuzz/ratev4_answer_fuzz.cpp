@@ -30,16 +30,5 @@ int Read(gantry::RatesComponent& rates, std::string body) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace gantry::fuzzing;
-  AnswerInput input = SplitInput(data, size);
-  gantry::RatesComponent rates;
-  PrepareRates(rates, input.selector);
-  Require(Read(rates, kPreviousAnswer) == 0);
-  const std::string before = RatesDigest(rates);
-
-  const int rc = Read(rates, std::move(input.body));
-  Touch(rates.LastErrorText());
-  const std::string after = RatesDigest(rates);
-  if (LeavesResultsUntouched(rc)) Require(after == before);
-  if (rc == 0) Require(rates.ServicePackageIndex() == 0);
-  return 0;
+  return FuzzRatesAnswer(data, size, kPreviousAnswer, [](gantry::RatesComponent&) {}, Read);
 }
