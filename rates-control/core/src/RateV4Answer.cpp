@@ -42,21 +42,10 @@ std::int32_t MatchCode(std::string_view text, std::int32_t current, std::int32_t
   return lowest < 0 ? current : lowest;
 }
 
-// The service name met last at each service position, as it stands in the answer, with its cleaned text (the
-// description of the record it went into): the packages of an answer mostly list the same services in the same
-// order, so a name is mostly decoded and cleaned once per answer.
-struct CleanedNames {
-  struct Seen {
-    std::string_view raw;
-    const std::string* cleaned;
-  };
-  std::vector<Seen> byPosition;
-};
-
 // Reads one package of the answer into the state; answer package k = i + 1 fills request package i.
 class PackageReader {
  public:
-  PackageReader(RatesComponent& rates, std::int32_t i, CleanedNames& names)
+  PackageReader(RatesComponent& rates, std::int32_t i, CleanedServiceNames& names)
       : m_rates(rates), m_paths(rates.AnswerReader()), m_names(names), m_i(i),
         m_prefix("/RateV4Response/Package[" + std::to_string(i + 1) + "]") {
     m_paths.SetBase(m_prefix);
@@ -204,17 +193,20 @@ class PackageReader {
                  std::string& scratch) {
     const auto k = static_cast<std::size_t>(position);
     if (k < m_names.byPosition.size() && m_names.byPosition[k].raw == raw) {
-      description.assign(*m_names.byPosition[k].cleaned);
-    } else if (!CleanRawMailServiceText(description, raw, m_rates.CodePage())) {
+      description.assign(m_names.byPosition[k].cleaned);
+      return;
+    }
+    if (!CleanRawMailServiceText(description, raw, m_rates.CodePage())) {
       CleanMailServiceTextInto(description, m_paths.Reader().TextOf(mailService, scratch), m_rates.CodePage());
     }
     if (k >= m_names.byPosition.size()) m_names.byPosition.resize(k + 1);
-    m_names.byPosition[k] = {raw, &description};
+    m_names.byPosition[k].raw.assign(raw);
+    m_names.byPosition[k].cleaned.assign(description);
   }
 
   RatesComponent& m_rates;
   AnswerPaths m_paths;
-  CleanedNames& m_names;
+  CleanedServiceNames& m_names;
   std::int32_t m_i;
   std::string m_prefix;
 };
@@ -350,7 +342,11 @@ int ParseRateV4Response(RatesComponent& rates) {
     }
     const std::int32_t count = rates.MultipleRates() ? rates.PackageCount() : 1;
     if (lists.Count() > count) (void)lists.Resize(count);
-    CleanedNames names;
+    CleanedServiceNames& names = rates.CleanedNames();
+    if (names.codePage != rates.CodePage()) {
+      names.byPosition.clear();
+      names.codePage = rates.CodePage();
+    }
     for (; done < count; ++done) {
       if (const int rc = PackageReader(rates, done, names).Read(); rc != kReadOk) {
         (void)lists.Resize(done);

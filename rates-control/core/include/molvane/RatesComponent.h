@@ -135,6 +135,8 @@ class RatesComponent : public PostalBase {
   [[nodiscard]] const ServiceRecord& ServiceAt(std::int32_t i) const;
   [[nodiscard]] RecordList<TextList>& RestrictionLists() { return m_restrictionLists; }
   [[nodiscard]] const RecordList<TextList>& RestrictionLists() const { return m_restrictionLists; }
+  // The RateV4 reader's memory of the service names it cleaned last.
+  [[nodiscard]] CleanedServiceNames& CleanedNames() { return m_cleanedNames; }
   // Package k's restriction items; nullptr outside 0..count-1.
   [[nodiscard]] const TextList* RestrictionListAt(std::int32_t k) const { return m_restrictionLists.Find(k); }
 
@@ -172,6 +174,7 @@ class RatesComponent : public PostalBase {
   RecordList<PackageRecord> m_packages;
   RecordList<ServiceList> m_serviceLists;
   RecordList<TextList> m_restrictionLists;
+  CleanedServiceNames m_cleanedNames;
   std::array<TextList, kRatesListCount> m_lists;
   AddressRecord m_recipient;
   AddressRecord m_sender;

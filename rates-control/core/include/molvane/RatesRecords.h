@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "molvane/RecordList.h"
 
@@ -70,6 +71,18 @@ inline void ClearServiceRecord(ServiceRecord& record) {
 // A field added to the record must be cleared above as well.
 static_assert(sizeof(ServiceRecord) == 10 * sizeof(std::string) + 2 * sizeof(std::int32_t) +
                                            sizeof(RecordList<AddOnRecord>));
+
+// The MailService texts the RateV4 reader met last at each service position, as they stood in the answer and
+// cleaned into `codePage`: answers to one request mostly list the same services in the same order, in every package
+// and again in the next answer, so a name is mostly cleaned once rather than each time it is met.
+struct CleanedServiceNames {
+  struct Name {
+    std::string raw;
+    std::string cleaned;
+  };
+  int codePage = 0;
+  std::vector<Name> byPosition;
+};
 
 using ServiceList = RecordList<ServiceRecord>;
 
