@@ -8,6 +8,7 @@
 #include <QApplication>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -59,6 +60,9 @@ std::unique_ptr<WindowHarness> NewWindow(const MolvaneSandbox& sandbox) {
   const QString fromZip = QStringLiteral("90210");
   auto h = std::make_unique<WindowHarness>(sandbox.CreateControl(), &fromZip);
   if (!sandbox.WriteSettings()) return nullptr;
+  // The window has opened once the events posted while it was made (polish, layout) are handled.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   return h;
 }
 
@@ -71,21 +75,32 @@ PostedRequests Posted(const gantry::testsupport::FakeWebTools& fake) {
   return posted;
 }
 
+// A new component for the floor, set to post to the fake. It is made before the floor is timed and destroyed after,
+// as the window's control is made when the window opens and goes with it.
+std::unique_ptr<gantry::PostalBase> NewComponent(const gantry::testsupport::FakeWebTools& fake) {
+  auto postal = std::make_unique<gantry::PostalBase>();
+  (void)postal->ResetComponent();
+  postal->SetCodePage(gantry::kCodePageUtf8);
+  postal->Credentials().USPSServer = fake.ServerUrl();
+  return postal;
+}
+
 // The floor of one calculation: its requests posted through the postal request path of a new component (so over a
 // new connection), each answer read into the component's answer reader. Empty when every request succeeded.
-std::string PostAlone(const gantry::testsupport::FakeWebTools& fake, const PostedRequests& requests) {
-  gantry::PostalBase postal;
-  (void)postal.ResetComponent();
-  postal.SetCodePage(gantry::kCodePageUtf8);
-  postal.Credentials().USPSServer = fake.ServerUrl();
+std::string PostAlone(gantry::PostalBase& postal, const PostedRequests& requests) {
   for (const auto& [api, xml] : requests) {
     if (postal.PostWebToolsRequest(xml, api) != 0) return api + ": " + postal.LastErrorText();
   }
   return {};
 }
 
+void TypePackage(const WindowHarness& h) {
+  h.Type(QStringLiteral("90210"), QStringLiteral("10017"), QStringLiteral("2"), QStringLiteral("0"));
+}
+
 void Calculate(const WindowHarness& h) {
-  h.Calculate(QStringLiteral("90210"), QStringLiteral("10017"), QStringLiteral("2"), QStringLiteral("0"));
+  TypePackage(h);
+  h.window->cmdCalculatePostage_Click();
 }
 
 // Empty when the run filled the grid with days and reported nothing, else what went wrong.
@@ -133,8 +148,10 @@ void BM_FerrolinCalculationSameWindow(benchmark::State& state) {
 BENCHMARK(BM_FerrolinCalculationSameWindow)->Unit(benchmark::kMillisecond);
 
 // The first calculation of a newly opened window: a new control, so the run also makes its TLS connection.
-// Opening the window is not timed; each run must use one connection for all its requests. Between two runs, untimed,
-// the floor posts the run's requests alone; "vs_floor" is the calculation's time over the floor's.
+// Opening the window is not timed; each run must use one connection for all its requests. While the window is open,
+// untimed, the floor posts the run's requests alone; "vs_floor" is the calculation's time over the floor's. The two
+// take turns at going first after the window opens, so neither always meets the after-effects of opening it (new
+// widgets, freshly written settings files) on its first post.
 void BM_FerrolinCalculationNewWindow(benchmark::State& state) {
   MolvaneSandbox sandbox;
   if (!SetUp(state, sandbox)) return;
@@ -142,42 +159,58 @@ void BM_FerrolinCalculationNewWindow(benchmark::State& state) {
   PostedRequests requests;
   Clock::duration calculation{};
   Clock::duration floor{};
+  std::int64_t floors = 0;
+  bool floorFirst = false;
+  // The floor's time, or an error.
+  const auto postFloor = [&]() -> std::string {
+    const std::unique_ptr<gantry::PostalBase> postal = NewComponent(sandbox.fake);
+    sandbox.fake.ClearRecords();
+    const Clock::time_point start = Clock::now();
+    if (std::string problem = PostAlone(*postal, requests); !problem.empty()) return problem;
+    floor += Clock::now() - start;
+    ++floors;
+    if (sandbox.fake.ConnectionCount() != 1) return "the floor used more than one connection";
+    return {};
+  };
   for (auto _ : state) {
     state.PauseTiming();
     auto h = NewWindow(sandbox);
     if (!h) return state.SkipWithError("cannot write the Web Tools settings");
+    TypePackage(*h);
+    if (floorFirst) {
+      if (const std::string problem = postFloor(); !problem.empty()) return state.SkipWithError(problem.c_str());
+    }
     sandbox.fake.ClearRecords();
     state.ResumeTiming();
     const Clock::time_point start = Clock::now();
-    Calculate(*h);
+    h->window->cmdCalculatePostage_Click();
     calculation += Clock::now() - start;
     state.PauseTiming();
     if (const std::string problem = CheckRun(*h); !problem.empty()) return state.SkipWithError(problem.c_str());
     if (sandbox.fake.RequestCount() != kRequestsPerRun) return state.SkipWithError("unexpected request count");
     if (sandbox.fake.ConnectionCount() != 1) return state.SkipWithError("a run used more than one connection");
     if (requests.empty()) requests = Posted(sandbox.fake);
-    h.reset();
-    sandbox.fake.ClearRecords();
-    const Clock::time_point floorStart = Clock::now();
-    if (const std::string problem = PostAlone(sandbox.fake, requests); !problem.empty()) {
-      return state.SkipWithError(problem.c_str());
+    if (!floorFirst) {
+      if (const std::string problem = postFloor(); !problem.empty()) return state.SkipWithError(problem.c_str());
     }
-    floor += Clock::now() - floorStart;
-    if (sandbox.fake.ConnectionCount() != 1) return state.SkipWithError("the floor used more than one connection");
+    h.reset();
+    floorFirst = !floorFirst;
     state.ResumeTiming();
   }
   state.counters["requests_per_run"] = static_cast<double>(kRequestsPerRun);
   state.counters["connections_per_run"] = 1;
-  if (state.iterations() > 0 && floor.count() > 0) {
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["floor_ms"] = std::chrono::duration<double, std::milli>(floor).count() / runs;
-    state.counters["vs_floor"] = std::chrono::duration<double>(calculation) / std::chrono::duration<double>(floor);
+  if (state.iterations() > 0 && floors > 0) {
+    const auto mean = [](Clock::duration total, std::int64_t n) {
+      return std::chrono::duration<double, std::milli>(total).count() / static_cast<double>(n);
+    };
+    state.counters["floor_ms"] = mean(floor, floors);
+    state.counters["vs_floor"] = mean(calculation, state.iterations()) / mean(floor, floors);
   }
 }
 BENCHMARK(BM_FerrolinCalculationNewWindow)->Unit(benchmark::kMillisecond);
 
-// The floor alone: one calculation's requests, captured once, posted through the postal request path on a new
-// connection per run.
+// The floor alone: one calculation's requests, captured once, posted through the postal request path of a new
+// component, so over a new connection, per run.
 void BM_CalculationRequestsAlone(benchmark::State& state) {
   MolvaneSandbox sandbox;
   if (!SetUp(state, sandbox)) return;
@@ -192,9 +225,15 @@ void BM_CalculationRequestsAlone(benchmark::State& state) {
   }
   if (requests.size() != kRequestsPerRun) return state.SkipWithError("unexpected request count");
   for (auto _ : state) {
-    if (const std::string problem = PostAlone(sandbox.fake, requests); !problem.empty()) {
+    state.PauseTiming();
+    std::unique_ptr<gantry::PostalBase> postal = NewComponent(sandbox.fake);
+    state.ResumeTiming();
+    if (const std::string problem = PostAlone(*postal, requests); !problem.empty()) {
       return state.SkipWithError(problem.c_str());
     }
+    state.PauseTiming();
+    postal.reset();
+    state.ResumeTiming();
   }
   state.counters["requests_per_run"] = static_cast<double>(requests.size());
 }

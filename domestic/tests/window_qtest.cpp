@@ -130,6 +130,17 @@ class WindowTest : public QObject {
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
   }
 
+  // The selectors show the window's font, and opening the window builds none of their drop-down lists: every
+  // calculation disables and enables the whole window, which goes through each widget in it.
+  void selectorsHaveTheWindowFontAndNoListYet() {
+    Harness h;
+    for (const char* name : {"cmboPackageSize", "cmboServiceType", "cmboContainer"}) {
+      const auto* combo = h.Find<QComboBox>(name);
+      QCOMPARE(combo->font(), h.window->font());
+      QVERIFY2(combo->findChildren<QWidget*>().isEmpty(), name);
+    }
+  }
+
   void codePageFailureIsLoggedOnly() {
     TempSettingsHome home;
     ScopedRecordingSinks sinks;

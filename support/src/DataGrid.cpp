@@ -146,6 +146,12 @@ void DataGrid::FitCaption() {
   const QFont base = font();
   const QString text = m_caption->text();
   const int room = contentsRect().width() - 2 * m_caption->margin();
+  // The usual caption fits in the grid's font: measured once, it needs nothing more.
+  if (!text.isEmpty() && room > 0 && QFontMetrics(base).horizontalAdvance(text) <= room) {
+    m_caption->setWordWrap(false);
+    m_caption->setFont(base);
+    return;
+  }
   const QFont fitted = FittedFont(base, text, room);
   const bool readable = fitted.pointSizeF() >= 0.75 * base.pointSizeF() &&
                         QFontMetrics(fitted).horizontalAdvance(text) <= room;

@@ -81,7 +81,13 @@ void FrmRates::BuildPackageFrame() {
   fraPackage->setTitle(QStringLiteral("Package Information:"));
   fraPackage->setFont(SansSerif(8.25, false));
 
-  QWidget* f = fraPackage;
+  // The controls in the frame keep the window's font and text colour; only the frame's title is dark blue. They sit
+  // on a panel over the whole frame that carries the window's font, so each takes it as it is made: a font set on a
+  // combo box afterwards makes Qt build its hidden drop-down list at once, and every disabling and enabling of the
+  // window during a calculation would then pass through those widgets as well.
+  auto* f = new QWidget(fraPackage);
+  f->setGeometry(fraPackage->rect());
+  f->setFont(SansSerif(9.75, true));
   Label3 = MakeLabel(f, "Label3", QStringLiteral("From Zip:"), 720, 360, 735, 255, true);
   txtFromZip = MakeControl<QLineEdit>(f, "txtFromZip", 1560, 360, 615, 285);
   Label4 = MakeLabel(f, "Label4", QStringLiteral("To Zip:"), 720, 720, 735, 255, true);
@@ -114,9 +120,6 @@ void FrmRates::BuildPackageFrame() {
                            QStringLiteral("Non-Rectangular"), QStringLiteral("Large Flat Rate Box"),
                            QStringLiteral("Small Flat Rate Box")});
 
-  // The controls in the frame keep the window's font and text colour; only the frame's title is dark blue.
-  const QFont windowFont = SansSerif(9.75, true);
-  for (QWidget* child : f->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->setFont(windowFont);
   ColourFrameTitle(*fraPackage);
 }
 

@@ -16,12 +16,17 @@ class WindowHarness : public RatesWindowHarness<FrmRates> {
     Open(std::move(control));
   }
 
-  // Types the package and runs one calculation by clicking the button.
-  void Calculate(const QString& from, const QString& to, const QString& pounds, const QString& ounces) const {
+  // Types the package into the window's boxes.
+  void Type(const QString& from, const QString& to, const QString& pounds, const QString& ounces) const {
     Box("txtFromZip")->setText(from);
     Box("txtToZip")->setText(to);
     Box("txtPounds")->setText(pounds);
     Box("txtOunces")->setText(ounces);
+  }
+
+  // Types the package and runs one calculation by clicking the button.
+  void Calculate(const QString& from, const QString& to, const QString& pounds, const QString& ounces) const {
+    Type(from, to, pounds, ounces);
     window->cmdCalculatePostage_Click();
   }
 };
