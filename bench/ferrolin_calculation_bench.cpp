@@ -148,7 +148,8 @@ void BM_FerrolinCalculationSameWindow(benchmark::State& state) {
 BENCHMARK(BM_FerrolinCalculationSameWindow)->Unit(benchmark::kMillisecond);
 
 // The first calculation of a newly opened window: a new control, so the run also makes its TLS connection.
-// Opening the window is not timed; each run must use one connection for all its requests. While the window is open,
+// Opening the window and typing the package are not timed: the calculation runs from the click. Each run must use
+// one connection for all its requests. While the window is open,
 // untimed, the floor posts the run's requests alone; "vs_floor" is the calculation's time over the floor's. The two
 // take turns at going first after the window opens, so neither always meets the after-effects of opening it (new
 // widgets, freshly written settings files) on its first post.
@@ -161,7 +162,7 @@ void BM_FerrolinCalculationNewWindow(benchmark::State& state) {
   Clock::duration floor{};
   std::int64_t floors = 0;
   bool floorFirst = false;
-  // The floor's time, or an error.
+  // Posts the floor once and adds its time; empty, or what went wrong.
   const auto postFloor = [&]() -> std::string {
     const std::unique_ptr<gantry::PostalBase> postal = NewComponent(sandbox.fake);
     sandbox.fake.ClearRecords();
