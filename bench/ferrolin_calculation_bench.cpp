@@ -8,7 +8,6 @@
 #include <QApplication>
 
 #include <chrono>
-#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -160,7 +159,6 @@ void BM_FerrolinCalculationNewWindow(benchmark::State& state) {
   PostedRequests requests;
   Clock::duration calculation{};
   Clock::duration floor{};
-  std::int64_t floors = 0;
   bool floorFirst = false;
   // Posts the floor once and adds its time; empty, or what went wrong.
   const auto postFloor = [&]() -> std::string {
@@ -169,7 +167,6 @@ void BM_FerrolinCalculationNewWindow(benchmark::State& state) {
     const Clock::time_point start = Clock::now();
     if (std::string problem = PostAlone(*postal, requests); !problem.empty()) return problem;
     floor += Clock::now() - start;
-    ++floors;
     if (sandbox.fake.ConnectionCount() != 1) return "the floor used more than one connection";
     return {};
   };
@@ -200,12 +197,11 @@ void BM_FerrolinCalculationNewWindow(benchmark::State& state) {
   }
   state.counters["requests_per_run"] = static_cast<double>(kRequestsPerRun);
   state.counters["connections_per_run"] = 1;
-  if (state.iterations() > 0 && floors > 0) {
-    const auto mean = [](Clock::duration total, std::int64_t n) {
-      return std::chrono::duration<double, std::milli>(total).count() / static_cast<double>(n);
-    };
-    state.counters["floor_ms"] = mean(floor, floors);
-    state.counters["vs_floor"] = mean(calculation, state.iterations()) / mean(floor, floors);
+  // Every run posted the floor once.
+  if (state.iterations() > 0 && floor.count() > 0) {
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["floor_ms"] = std::chrono::duration<double, std::milli>(floor).count() / runs;
+    state.counters["vs_floor"] = std::chrono::duration<double>(calculation) / std::chrono::duration<double>(floor);
   }
 }
 BENCHMARK(BM_FerrolinCalculationNewWindow)->Unit(benchmark::kMillisecond);

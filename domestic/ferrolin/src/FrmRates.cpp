@@ -87,7 +87,7 @@ void FrmRates::BuildPackageFrame() {
   // window during a calculation would then pass through those widgets as well.
   auto* f = new QWidget(fraPackage);
   f->setGeometry(fraPackage->rect());
-  f->setFont(SansSerif(9.75, true));
+  f->setFont(font());
   Label3 = MakeLabel(f, "Label3", QStringLiteral("From Zip:"), 720, 360, 735, 255, true);
   txtFromZip = MakeControl<QLineEdit>(f, "txtFromZip", 1560, 360, 615, 285);
   Label4 = MakeLabel(f, "Label4", QStringLiteral("To Zip:"), 720, 720, 735, 255, true);
