@@ -5,8 +5,9 @@
 // and as a proxy server's user information writes it. Input: a selector byte, then user ID, password, document
 // rest and answer separated by zero bytes. Selector bits 0-1: code page; 2: the password is also the URL's and the
 // proxy's; 3: the answer echoes the password as given and as the document carries it; 4: the answer echoes the
-// form body; 5: that echo writes its escapes in small letters; 6: the proxy server carries the user ID and the
-// password as user information; 7: written as they are rather than percent-encoded.
+// form body; 5: that echo writes its escapes in small letters; 6: the password is the proxy server's alone, carried
+// with the user ID as its user information (the document's PASSWORD is empty); 7: written as they are rather than
+// percent-encoded.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -82,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string document = "<RateV4Request USERID=\"";
   if (gantry::EscapeXmlText(document, userId, codePage) != 0) return 0;
   document += "\" PASSWORD=\"";
-  if (gantry::EscapeXmlText(escaped, password, codePage) != 0) return 0;
+  if (!proxyUserInfo && gantry::EscapeXmlText(escaped, password, codePage) != 0) return 0;
   document += escaped;
   document += "\">";
   document += rest;
@@ -122,18 +123,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string entry = gantry::FormatDebugLogEntry(record);
 
-  // The password as the document carries it, and as given when the document gives it back unchanged.
+  // The password as the document carries it (and so as the form body does), and as given when the document gives
+  // it back unchanged; the proxy's as written and as given.
   std::string decoded;
   const bool roundTrips = gantry::UnescapeXmlText(decoded, escaped, codePage) == 0 && decoded == password;
   if (!password.empty() && !OnlyStars(password)) {
-    const auto holds = [&entry](const std::string& text) { return entry.find(text) != std::string::npos; };
-    if (holds(escaped)) __builtin_trap();
-    if ((roundTrips || alsoUrlAndProxy || proxyUserInfo) && holds(std::string(password))) __builtin_trap();
+    const auto holds = [&entry](const std::string& text) {
+      return !text.empty() && entry.find(text) != std::string::npos;
+    };
     const std::string formEncoded = gantry::FormPostClient::FormEncode(escaped);
-    if (holds(formEncoded) || holds(LowerEscapes(formEncoded))) __builtin_trap();
-    if (proxyUserInfo && (holds(proxyPasswordWritten) || holds(LowerEscapes(proxyPasswordWritten)))) {
-      __builtin_trap();
-    }
+    if (holds(escaped) || holds(formEncoded) || holds(LowerEscapes(formEncoded))) __builtin_trap();
+    if ((roundTrips || alsoUrlAndProxy || proxyUserInfo) && holds(std::string(password))) __builtin_trap();
+    if (holds(proxyPasswordWritten) || holds(LowerEscapes(proxyPasswordWritten))) __builtin_trap();
   }
   return 0;
 }
