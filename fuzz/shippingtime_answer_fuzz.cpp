@@ -1,18 +1,23 @@
 // Feeds arbitrary bytes to the three shipping-time answer readers (PriorityMail, ExpressMailCommitment,
-// StandardB) as GetShippingTime does after its transfer: the body taken and parsed, a root Error refused, then
-// the echoed ZIP codes and the days read. Input: a selector byte (bits 0-1 code page, bits 2-3 the mail class
-// and so the answer form), then the answer.
+// StandardB) as GetShippingTime does after its transfer: the body taken and parsed, a root Error refused, any root
+// but the asked API's answer refused, then the echoed ZIP codes and the days read. Input: a selector byte (bits
+// 0-1 code page, bits 2-3 the mail class and so the answer form), then the answer.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "AnswerFuzzing.h"
 #include "molvane/RatesCodes.h"
 #include "molvane/RatesComponent.h"
+#include "postal/AnswerReads.h"
 
 namespace {
 
 // Priority Mail, Express Mail, and two classes that ask StandardB.
 constexpr std::int32_t kServices[] = {gantry::stUSPSPriority, gantry::stUSPSExpress, gantry::stUSPSOnline, 0};
+// The answer root of each of those classes' APIs.
+constexpr std::string_view kAnswerRoots[] = {"PriorityMailResponse", "ExpressMailCommitmentResponse",
+                                             "StandardBResponse", "StandardBResponse"};
 
 void TouchAddress(const gantry::AddressRecord& address) {
   using gantry::fuzzing::Touch;
@@ -32,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t service = kServices[(input.selector >> 2) & 3];
   Require(rates.SetRequestedService(service) == 0);
   Require(rates.SetSenderZipCode("20008") == 0 && rates.SetRecipientZipCode("10022") == 0);
+  rates.Days() = "9";  // what an earlier answer left
 
   int rc = rates.TakeAnswer(std::move(input.body));
   if (rc == 0) rc = rates.ReadShippingTimeAnswer(rates.RequestedService());
@@ -40,7 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TouchAddress(rates.Sender());
   TouchAddress(rates.Recipient());
   if (LeavesResultsUntouched(rc) || rc == 527) {
-    Require(rates.Days().empty() && rates.Sender().Zip == "20008" && rates.Recipient().Zip == "10022");
+    Require(rates.Days() == "9" && rates.Sender().Zip == "20008" && rates.Recipient().Zip == "10022");
+  }
+  // Only the asked API's answer is ever read.
+  if (rc == 0 || rc == 432) {
+    gantry::XmlReader& reader = rates.AnswerReader();
+    Require(gantry::SelectPath(reader, "/") == 0);
+    Require(reader.ElementName() == kAnswerRoots[(input.selector >> 2) & 3]);
   }
   // The Express answer's days are one character of the commitment sequence; a shorter sequence is refused.
   if (service == gantry::stUSPSExpress && rc == 0) Require(rates.Days().size() == 1);

@@ -14,6 +14,61 @@ constexpr std::size_t kMaskLength = 3;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+
+int HexValue(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+// Whether byte k of `secret` is a letter of a percent escape's hex digits, which a form encoder may write in
+// either case.
+bool EitherCase(std::string_view secret, std::size_t k) {
+  const char c = secret[k];
+  if (!IsHexDigit(c) || (c >= '0' && c <= '9')) return false;
+  return (k >= 1 && secret[k - 1] == '%') || (k >= 2 && secret[k - 2] == '%' && IsHexDigit(secret[k - 1]));
+}
+
+// Whether `secret` stands in `text` at `at`, its escapes' hex letters in either case.
+bool SecretAt(std::string_view text, std::size_t at, std::string_view secret) {
+  if (text.size() - at < secret.size()) return false;
+  for (std::size_t k = 0; k < secret.size(); ++k) {
+    const char t = text[at + k];
+    if (t != secret[k] && !((t | 0x20) == (secret[k] | 0x20) && EitherCase(secret, k))) return false;
+  }
+  return true;
+}
+
+// The first place from `from` on where `secret` stands in `text`, or npos.
+std::size_t FindSecret(std::string_view text, std::string_view secret, std::size_t from) {
+  if (secret.find('%') == std::string_view::npos) return text.find(secret, from);
+  // The first byte is never an escape's digit, so it stands as it is.
+  for (auto at = text.find(secret[0], from); at != std::string_view::npos; at = text.find(secret[0], at + 1)) {
+    if (text.size() - at < secret.size()) break;
+    if (SecretAt(text, at, secret)) return at;
+  }
+  return std::string_view::npos;
+}
+
+// "%XX" as its byte, everything else as it is: how libcurl reads a URL's user information.
+std::string PercentDecoded(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && IsHexDigit(text[i + 1]) && IsHexDigit(text[i + 2])) {
+      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+bool IsSchemeName(std::string_view name) {
+  const auto isAlpha = [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
+  if (name.empty() || !isAlpha(name[0])) return false;
+  return std::all_of(name.begin(), name.end(), [&](char c) {
+    return isAlpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+  });
+}
+
 bool IsPasswordName(std::string_view name) {
   static constexpr std::string_view kName = "password";
   if (name.size() != kName.size()) return false;
@@ -139,6 +194,18 @@ std::string EscapeMarkup(std::string_view text) {
 
 }  // namespace
 
+std::string_view ProxyServerPassword(std::string_view server) {
+  if (const auto scheme = server.find("://");
+      scheme != std::string_view::npos && IsSchemeName(server.substr(0, scheme))) {
+    server.remove_prefix(scheme + 3);
+  }
+  const auto at = server.rfind('@');
+  if (at == std::string_view::npos) return {};
+  const std::string_view userInformation = server.substr(0, at);
+  const auto colon = userInformation.find(':');
+  return colon == std::string_view::npos ? std::string_view{} : userInformation.substr(colon + 1);
+}
+
 std::vector<std::pair<std::size_t, std::size_t>> PasswordAttributeValues(std::string_view text) {
   std::vector<std::pair<std::size_t, std::size_t>> out;
   std::size_t i = 0;
@@ -165,7 +232,9 @@ std::vector<std::pair<std::size_t, std::size_t>> PasswordAttributeValues(std::st
 
 void DebugLogMask::AddSecret(std::string_view secret) {
   if (secret.empty()) return;
-  for (std::string form : {std::string(secret), EscapeMarkup(secret)}) {
+  const std::string markup = EscapeMarkup(secret);
+  for (std::string form : {std::string(secret), markup, FormPostClient::FormEncode(secret),
+                           FormPostClient::FormEncode(markup)}) {
     if (std::find(m_secrets.begin(), m_secrets.end(), form) == m_secrets.end()) m_secrets.push_back(std::move(form));
   }
 }
@@ -184,7 +253,10 @@ void DebugLogMask::AddDocumentPasswords(std::string_view document) {
 char DebugLogMask::MaskChar() const {
   std::array<bool, 256> used{};
   for (const std::string& secret : m_secrets) {
-    for (char c : secret) used[static_cast<unsigned char>(c)] = true;
+    for (std::size_t k = 0; k < secret.size(); ++k) {
+      used[static_cast<unsigned char>(secret[k])] = true;
+      if (EitherCase(secret, k)) used[static_cast<unsigned char>(secret[k] ^ 0x20)] = true;
+    }
   }
   if (!used['*']) return '*';
   for (int c = 33; c < 127; ++c) {
@@ -205,7 +277,7 @@ std::string DebugLogMask::MaskOnce(std::string_view text, bool markup, char mask
   }
   for (const std::string& secret : m_secrets) {
     std::size_t markedTo = 0;
-    for (auto at = text.find(secret); at != std::string_view::npos; at = text.find(secret, at + 1)) {
+    for (auto at = FindSecret(text, secret, 0); at != std::string_view::npos; at = FindSecret(text, secret, at + 1)) {
       const std::size_t from = std::max(at, markedTo);
       markedTo = at + secret.size();
       std::fill(covered.begin() + static_cast<std::ptrdiff_t>(from), covered.begin() + static_cast<std::ptrdiff_t>(markedTo),
@@ -236,7 +308,9 @@ std::string DebugLogMask::Mask(std::string_view text, bool markup) const {
   while (left) {
     left = false;
     for (const std::string& secret : m_secrets) {
-      if (secret.find_first_not_of(mask) != std::string::npos && out.find(secret) != std::string::npos) left = true;
+      if (secret.find_first_not_of(mask) != std::string::npos && FindSecret(out, secret, 0) != std::string::npos) {
+        left = true;
+      }
     }
     if (left) out = MaskOnce(out, false, mask);
   }
@@ -248,6 +322,10 @@ std::string FormatDebugLogEntry(const DebugLogRecord& record) {
   mask.AddSecret(record.urlPassword);
   if (record.settings != nullptr) {
     mask.AddSecret(record.settings->proxyPassword);
+    // A proxy server may carry credentials of its own ("user:password@host"), which libcurl uses and decodes.
+    const std::string_view proxyServerPassword = ProxyServerPassword(record.settings->proxyServer);
+    mask.AddSecret(proxyServerPassword);
+    mask.AddSecret(PercentDecoded(proxyServerPassword));
     mask.AddSecret(record.settings->firewallPassword);
     mask.AddSecret(record.settings->sslCertStorePassword);
   }

@@ -7,16 +7,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <cctype>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "RatesFakeFixture.h"
+#include "gantry/FormPostClient.h"
 #include "molvane/RatesCodes.h"
 
 namespace gantry {
@@ -207,6 +210,82 @@ TEST_F(ConfigRatesDebugLogTest, UrlAndProxyPasswordsNeverReachTheLog) {
   EXPECT_NE(log.find("URL user: urluser, password: ***"), std::string::npos) << log;
   EXPECT_NE(log.find("user proxyuser password ***"), std::string::npos) << log;
   for (const char* secret : {"doc-secret", "url-secret", "proxy-secret"}) EXPECT_EQ(log.find(secret), std::string::npos) << log;
+}
+
+// Credentials written into the proxy server as user information ("user:password@host", encoded or not) go to
+// libcurl, and the log shows the user but never the password, also when the proxy cannot be reached.
+TEST_F(ConfigRatesDebugLogTest, ProxyServerUserInformationHidesItsPassword) {
+  struct Row {
+    const char* server;
+    const char* proxyLine;  // how the log shows the proxy
+    std::vector<std::string> secrets;
+  };
+  const Row rows[] = {
+      {"puser:proxy-s3cret@127.0.0.1", "Proxy: puser:***@127.0.0.1:9 ", {"proxy-s3cret"}},
+      {"puser:pr%40xy%20s3cret@127.0.0.1", "Proxy: puser:***@127.0.0.1:9 ", {"pr%40xy%20s3cret", "pr@xy s3cret"}},
+      {"http://puser:pr0xy:s3cret@127.0.0.1", "Proxy: http://puser:***@127.0.0.1:9 ", {"pr0xy:s3cret"}},
+      // Malformed: libcurl refuses it, the log still keeps the password out.
+      {"puser:pr@xy/s3cret@127.0.0.1", "Proxy: puser:***@127.0.0.1:9 ", {"pr@xy/s3cret", "xy/s3cret"}},
+  };
+  Config("LogDebugFile=" + logPath);
+  Config("ProxyPort=9");  // nothing listens there
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.server);
+    Config(std::string("ProxyServer=") + row.server);
+    EXPECT_NE(RequestDays(), 0);
+    const std::string log = ReadLog();
+    EXPECT_NE(log.find(row.proxyLine), std::string::npos) << log;
+    for (const std::string& secret : row.secrets) EXPECT_EQ(log.find(secret), std::string::npos) << log;
+    std::filesystem::remove(logPath);
+  }
+}
+
+// An error page that echoes the posted form shows the password form-encoded, as the form body carried it; a page
+// may write the escapes' hex digits in either case. No spelling of the password reaches the log.
+TEST_F(ConfigRatesDebugLogTest, FormEncodedPasswordsInAnAnswerNeverReachTheLog) {
+  struct Row {
+    const char* password;
+    const char* escaped;      // as the request document writes it
+    const char* formEncoded;  // as the form body carries the document's spelling
+  };
+  const Row rows[] = {
+      {"pa ss+w0rd", "pa ss+w0rd", "pa+ss%2Bw0rd"},
+      {"Zq7&x \"Yv\"", "Zq7&amp;x &quot;Yv&quot;", "Zq7%26amp%3Bx+%26quot%3BYv%26quot%3B"},
+      {"s\xC3\xBC/p@ss:", "s&#252;/p@ss:", "s%26%23252%3B%2Fp%40ss%3A"},
+  };
+  const auto lowerHex = [](std::string text) {
+    for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
+      for (std::size_t k = at + 1; k < text.size() && k <= at + 2; ++k) {
+        text[k] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[k])));
+      }
+    }
+    return text;
+  };
+  Config("LogDebugFile=" + logPath);
+  ASSERT_EQ(rates.SetRequestedService(stUSPSPriority), 0);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.password);
+    rates.Credentials().USPSPassword = row.password;
+    ASSERT_EQ(FormPostClient::FormEncode(row.escaped), row.formEncoded);
+    // The page shows the body as it arrived.
+    fake.SetFault(testsupport::Fault::EchoForm);
+    EXPECT_NE(rates.RequestShippingTime(), 0);
+    ASSERT_NE(fake.Requests().back().body.find(std::string("PASSWORD%3D%22") + row.formEncoded + "%22"),
+              std::string::npos);
+    fake.SetFault(testsupport::Fault::None);
+    // A page that writes the escapes in small letters.
+    fake.Answer("PriorityMail", "<html><body>PASSWORD%3d%22" + lowerHex(row.formEncoded) + "%22</body></html>");
+    (void)rates.RequestShippingTime();
+    const std::string log = ReadLog();
+    EXPECT_NE(log.find("PASSWORD%3D%22***%22"), std::string::npos) << log;
+    EXPECT_NE(log.find("PASSWORD%3d%22***%22"), std::string::npos) << log;
+    const std::string formEncoded = row.formEncoded;
+    for (const std::string& spelling : {std::string(row.password), std::string(row.escaped), formEncoded,
+                                        lowerHex(formEncoded)}) {
+      EXPECT_EQ(log.find(spelling), std::string::npos) << spelling << "\n" << log;
+    }
+    std::filesystem::remove(logPath);
+  }
 }
 
 }  // namespace

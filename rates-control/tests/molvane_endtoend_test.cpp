@@ -91,6 +91,27 @@ TEST_F(MolvaneEndToEndTest, ShippingTimeByDispId) {
   EXPECT_EQ(Get(kSenderZipCode).value.Str().Text(), u"90201");
 }
 
+// A page that is no delivery-days answer reaches the caller as 529 with the root it found, and Days and the ZIP
+// codes keep what the last answer left.
+TEST_F(MolvaneEndToEndTest, ShippingTimeRefusesAPageThatIsNoAnswer) {
+  fake.AnswerFixture("PriorityMail", "prioritymail-days.xml");
+  DescribeDomesticPackage();
+  ASSERT_EQ(Put(kRequestedService, I4(72)).hr, kSOk);
+  ASSERT_EQ(Method(kGetShippingTime).hr, kSOk);
+
+  fake.Answer("PriorityMail", "<html><body>Bad Gateway</body></html>");
+  const Outcome days = Method(kGetShippingTime);
+  EXPECT_EQ(days.hr, MakeHResult(0x800A5032u));
+  EXPECT_EQ(days.error.description,
+            u"Unexpected answer from the postal service: its root element is \"html\" instead of "
+            u"\"PriorityMailResponse\".");
+  EXPECT_EQ(days.error.source, u"Gantry.Molvane.1");
+  EXPECT_EQ(days.error.helpContext, kHelpGetShippingTime);
+  EXPECT_EQ(Get(kDays).value.Str().Text(), u"4");
+  EXPECT_EQ(Get(kSenderZipCode).value.Str().Text(), u"90201");
+  EXPECT_EQ(Get(kRecipientZipCode).value.Str().Text(), u"21114");
+}
+
 // A commitment sequence shorter than three characters fails with 432 and no text of its own: the caller sees the
 // text the control keeps at that time, or the bracketed code when it keeps none, never "Invalid array index.".
 TEST_F(MolvaneEndToEndTest, ShortCommitmentIsDescribedByTheKeptText) {

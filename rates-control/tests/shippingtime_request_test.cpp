@@ -4,10 +4,12 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "RatesFakeFixture.h"
 #include "molvane/RatesCodes.h"
+#include "postal/AnswerChecks.h"
 #include "postal/PostalBase.h"
 
 namespace gantry {
@@ -136,12 +138,70 @@ TEST_F(ShippingTimeTest, ReadsDaysAndEchoedZipCodes) {
 }
 
 TEST_F(ShippingTimeTest, ShortCommitmentKeepsCodeWithoutTextOfItsOwn) {
-  fake.Answer("ExpressMailCommitment", "<R><Commitment><CommitmentSequence>A0</CommitmentSequence></Commitment></R>");
+  fake.Answer("ExpressMailCommitment",
+              "<ExpressMailCommitmentResponse><Commitment><CommitmentSequence>A0</CommitmentSequence></Commitment>"
+              "</ExpressMailCommitmentResponse>");
   Describe(stUSPSExpress, "20008", "10022");
   (void)rates.FailWith(1, "kept earlier");
   EXPECT_EQ(rates.RequestShippingTime(), 432);
   EXPECT_EQ(rates.LastErrorCode(), 432);
   EXPECT_EQ(rates.LastErrorText(), "kept earlier");
+}
+
+// Only the answer root of the API asked is an answer: any other root (a proxy's HTML page, another API's answer)
+// fails with 529 before anything is written, so Days and both ZIP codes keep what they held. A proper root with
+// missing elements is still read: its missing ZIP codes empty the records, a missing Days is empty.
+TEST_F(ShippingTimeTest, OnlyTheAnswerRootOfTheApiAskedIsRead) {
+  struct Row {
+    const char* name;
+    std::int32_t service;
+    std::string body;
+    int code;
+    std::string text;
+    std::string days, senderZip, recipientZip;  // afterwards
+  };
+  const std::string html = "<html><head><title>502</title></head><body>Bad Gateway</body></html>";
+  const auto unexpected = [](std::string_view found, std::string_view expected) {
+    return "Unexpected answer from the postal service: its root element is \"" + std::string(found) +
+           "\" instead of \"" + std::string(expected) + "\".";
+  };
+  const std::vector<Row> rows = {
+      {"priority: HTML page", stUSPSPriority, html, kErrUnexpectedAnswer, unexpected("html", "PriorityMailResponse"),
+       "4", "20008", "10022"},
+      {"standard: HTML page", stUSPSOnline, html, kErrUnexpectedAnswer, unexpected("html", "StandardBResponse"), "7",
+       "20008", "10022"},
+      {"express: HTML page", stUSPSExpress, html, kErrUnexpectedAnswer,
+       unexpected("html", "ExpressMailCommitmentResponse"), "2", "20008", "10022"},
+      {"priority: the StandardB answer", stUSPSPriority, fake.Fixture("standardb.xml"), kErrUnexpectedAnswer,
+       unexpected("StandardBResponse", "PriorityMailResponse"), "4", "20008", "10022"},
+      {"standard: the PriorityMail answer", stUSPSFirstClass, fake.Fixture("prioritymail-days.xml"),
+       kErrUnexpectedAnswer, unexpected("PriorityMailResponse", "StandardBResponse"), "7", "20008", "10022"},
+      {"express: a rates answer", stUSPSExpress, fake.Fixture("ratev4-retail-all.xml"), kErrUnexpectedAnswer,
+       unexpected("RateV4Response", "ExpressMailCommitmentResponse"), "2", "20008", "10022"},
+      {"priority: proper root, nothing in it", stUSPSPriority, "<PriorityMailResponse/>", 0, "", "", "", ""},
+      {"standard: proper root, only the origin", stUSPSOnline,
+       "<StandardBResponse><OriginZip>30301</OriginZip></StandardBResponse>", 0, "", "", "30301", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(rates.ResetComponent(), 0);
+    PointAtFake();
+    AnswerAllThree();
+    Describe(row.service, "11111", "22222");
+    ASSERT_EQ(rates.RequestShippingTime(), 0) << rates.LastErrorText();
+    ASSERT_EQ(rates.SetSenderZipCode("20008"), 0);
+    ASSERT_EQ(rates.SetRecipientZipCode("10022"), 0);
+    fake.Answer("PriorityMail", row.body);
+    fake.Answer("StandardB", row.body);
+    fake.Answer("ExpressMailCommitment", row.body);
+    EXPECT_EQ(rates.RequestShippingTime(), row.code);
+    if (row.code != 0) {
+      EXPECT_EQ(rates.LastErrorText(), row.text);
+    }
+    EXPECT_EQ(rates.Days(), row.days);
+    EXPECT_EQ(rates.GetSenderZipCode(), row.senderZip);
+    EXPECT_EQ(rates.GetRecipientZipCode(), row.recipientZip);
+  }
 }
 
 TEST_F(ShippingTimeTest, ServiceErrorAndTransportFailureKeepDaysAndZipCodes) {

@@ -208,6 +208,10 @@ void FakeWebTools::Impl::Misbehave(Fault current, const httplib::Request& reques
       response.status = 500;
       response.set_content("<html><body>Internal Server Error</body></html>", "text/html");
       break;
+    case Fault::EchoForm:
+      response.status = 400;
+      response.set_content("<html><body><p>Bad request:</p><pre>" + request.body + "</pre></body></html>", "text/html");
+      break;
     case Fault::NonXml:
       response.set_content("Service temporarily unavailable, please try later.", "text/plain");
       break;

@@ -6,6 +6,7 @@
 
 #include "molvane/RatesCodes.h"
 #include "molvane/RatesComponent.h"
+#include "postal/AnswerChecks.h"
 #include "postal/AnswerReads.h"
 #include "postal/RequestWriter.h"
 
@@ -15,15 +16,18 @@ namespace {
 struct ShippingTimeRequest {
   std::string_view root;
   std::string_view api;
+  std::string_view answerRoot;
   std::string_view originZip;
   std::string_view destinationZip;
   bool express;
 };
 
-constexpr ShippingTimeRequest kPriority{"PriorityMailRequest", "PriorityMail", "OriginZip", "DestinationZip", false};
-constexpr ShippingTimeRequest kExpress{"ExpressMailCommitmentRequest", "ExpressMailCommitment", "OriginZIP",
-                                       "DestinationZIP", true};
-constexpr ShippingTimeRequest kStandardB{"StandardBRequest", "StandardB", "OriginZip", "DestinationZip", false};
+constexpr ShippingTimeRequest kPriority{"PriorityMailRequest", "PriorityMail", "PriorityMailResponse", "OriginZip",
+                                        "DestinationZip", false};
+constexpr ShippingTimeRequest kExpress{"ExpressMailCommitmentRequest", "ExpressMailCommitment",
+                                       "ExpressMailCommitmentResponse", "OriginZIP", "DestinationZIP", true};
+constexpr ShippingTimeRequest kStandardB{"StandardBRequest", "StandardB", "StandardBResponse", "OriginZip",
+                                         "DestinationZip", false};
 
 const ShippingTimeRequest& RequestFor(std::int32_t requestedService) {
   if (requestedService == stUSPSPriority) return kPriority;
@@ -69,6 +73,9 @@ int RatesComponent::RequestShippingTime() {
 
 int RatesComponent::ReadShippingTimeAnswer(std::int32_t requestedService) {
   const ShippingTimeRequest& request = RequestFor(requestedService);
+  // Only the asked API's answer is read: any other page (a proxy's, another API's answer) would empty the days and
+  // both ZIP codes, so it is refused before anything is written.
+  if (const int rc = CheckAnswerRoot(*this, request.answerRoot); rc != 0) return rc;
   try {
     // The service echoes the ZIP codes; a missing one empties the record's code.
     XmlReader& reader = AnswerReader();

@@ -37,6 +37,7 @@ enum class Fault {
   NonXml,            // 200 with a body that is not XML
   Oversized,         // 200 with a body of 16 MiB + 1 byte, its length announced
   OversizedChunked,  // the same without a length, sent in chunks
+  EchoForm,          // "400 Bad Request" with an HTML page that shows the posted body as received
 };
 
 class FakeWebTools {

@@ -57,7 +57,7 @@ class RatesComponent : public PostalBase {
   // for 72, ExpressMailCommitment for 70, StandardB otherwise); fills Days and echoes the ZIP codes back.
   [[nodiscard]] int RequestShippingTime();
   // The part of RequestShippingTime after the post: the ZIP codes and Days of the answer to the request that
-  // `requestedService` chooses.
+  // `requestedService` chooses. An answer whose root is not that API's answer fails with 529 and changes nothing.
   [[nodiscard]] int ReadShippingTimeAnswer(std::int32_t requestedService);
 
   // Config (44101): the rates settings, then the postal layer's, the form-post client's and the base settings.
