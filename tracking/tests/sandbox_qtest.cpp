@@ -23,8 +23,11 @@ class SandboxTest : public QObject {
   void initTestCase();
   void cleanupTestCase();
   void test_number_fills_box_and_list();
+  void other_number_is_one_the_service_has_no_record_of();
 
  private:
+  [[nodiscard]] gantry::WebToolsValues Settings() const;
+
   QTemporaryDir m_work;
   QProcess m_fake;
   int m_port = 0;
@@ -64,12 +67,16 @@ void SandboxTest::cleanupTestCase() {
   if (!m_fake.waitForFinished(10000)) m_fake.kill();
 }
 
-void SandboxTest::test_number_fills_box_and_list() {
+gantry::WebToolsValues SandboxTest::Settings() const {
   gantry::WebToolsValues values;
   values.host = QStringLiteral("127.0.0.1:%1").arg(m_port);
   values.userId = QStringLiteral("SANDBOX");
   values.webSiteHost = QStringLiteral("localhost");
-  BrisklowHarness h(values);
+  return values;
+}
+
+void SandboxTest::test_number_fills_box_and_list() {
+  BrisklowHarness h(Settings());
   QVERIFY(h.saved);
   QVERIFY(h.ShowActive());
   QTest::keyClicks(h.Number(), QStringLiteral("EJ958083578US"));
@@ -94,6 +101,22 @@ void SandboxTest::test_number_fills_box_and_list() {
                qPrintable(lines[row] + QStringLiteral(" / ") + h.List()->ItemText(row, column)));
     }
   }
+}
+
+// Any number but the test number is one the service has no record of: the service's own answer, reported as
+// every failed press is, and nothing in the box or the list.
+void SandboxTest::other_number_is_one_the_service_has_no_record_of() {
+  BrisklowHarness h(Settings());
+  QVERIFY(h.ShowActive());
+  QTest::keyClicks(h.Number(), QStringLiteral("9400111899223197428490"));
+  QTest::mouseClick(h.Track(), Qt::LeftButton);
+  QCOMPARE(h.sinks.dialogs.Texts(),
+           QStringList{QStringLiteral("Brisklow/20528/[-2147219302] The Postal Service could not locate the tracking "
+                                      "information for your request. Please verify your tracking number and try "
+                                      "again later.\r\nUnable to locate tracking information for "
+                                      "'9400111899223197428490'")});
+  QCOMPARE(h.Info()->Text(), QString());
+  QCOMPARE(h.List()->ItemCount(), 0);
 }
 
 QTEST_MAIN(SandboxTest)
