@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +24,7 @@ class SandboxTest : public QObject {
   void initTestCase();
   void cleanupTestCase();
   void test_number_fills_box_and_list();
+  void columns_show_their_texts_whole();
   void other_number_is_one_the_service_has_no_record_of();
 
  private:
@@ -99,6 +101,29 @@ void SandboxTest::test_number_fills_box_and_list() {
     for (int column = 0; column < 6; ++column) {
       QVERIFY2(lines[row].contains(h.List()->ItemText(row, column), Qt::CaseInsensitive),
                qPrintable(lines[row] + QStringLiteral(" / ") + h.List()->ItemText(row, column)));
+    }
+  }
+}
+
+// The list's columns were laid out for the window's face: the package's dates, times ("11:07 am" the widest),
+// cities, states and ZIP codes are shown whole, not cut at their column's edge.
+void SandboxTest::columns_show_their_texts_whole() {
+  BrisklowHarness h(Settings());
+  QVERIFY(h.ShowActive());
+  QTest::keyClicks(h.Number(), QStringLiteral("EJ958083578US"));
+  QTest::mouseClick(h.Track(), Qt::LeftButton);
+  const gantry::EventListView& list = *h.List();
+  QCOMPARE(list.ItemCount(), 4);
+  QCOMPARE(list.ItemText(1, 2), QStringLiteral("11:07 am"));
+  // A cell's text keeps a margin from either edge of its column.
+  const int margin = list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
+  for (int column = 1; column <= 5; ++column) {
+    for (int row = 0; row < list.ItemCount(); ++row) {
+      const QString text = list.ItemText(row, column);
+      const int needed = list.fontMetrics().horizontalAdvance(text) + 2 * margin;
+      QVERIFY2(needed <= list.columnWidth(column),
+               qPrintable(QStringLiteral("\"%1\" needs %2 pixels, its column has %3")
+                              .arg(text).arg(needed).arg(list.columnWidth(column))));
     }
   }
 }

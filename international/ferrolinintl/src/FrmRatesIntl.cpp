@@ -17,6 +17,7 @@
 #include "support/BoxText.h"
 #include "support/DataGrid.h"
 #include "support/FitText.h"
+#include "support/Fonts.h"
 #include "support/HotLink.h"
 #include "support/VexoDummyRoutines.h"
 
