@@ -4,7 +4,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
+#include <QTableView>
 
 #include <sys/stat.h>
 
@@ -372,6 +374,30 @@ class CalculateTest : public QObject {
     QVERIFY(FileIdentity(file) != before);
     QCOMPARE(GetUserSetting(QStringLiteral("FromZIP")), QStringLiteral("10022"));
     QVERIFY(h.sinks.eventLog.Entries().empty());
+  }
+
+  // The user scrolled the last run's rows down: the next run shows its own rows from the first, the cheapest.
+  void nextRunShowsTheFirstRow() {
+    Harness h;
+    h.Transit(false);
+    for (int i = 0; i < 40; ++i) {
+      h.Control().services.push_back(
+          {QStringLiteral("Service %1").arg(i), 75, QStringLiteral("%1.00").arg(10 + i), QString()});
+    }
+    QVERIFY(h.ShowActive());
+    h.Run();
+    QTableView* table = h.Grid()->Table();
+    QScrollBar* bar = table->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    QTRY_VERIFY(table->rowAt(0) > 0);
+
+    h.Run();
+    QVERIFY(h.sinks.dialogs.Messages().empty());
+    QCOMPARE(h.Grid()->CellText(0, QStringLiteral("Commercial")), QStringLiteral("10.00"));
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(table->rowAt(0), 0);  // the row at the top of the grid's rows is the first
+    QVERIFY(table->visualRect(table->model()->index(0, 0)).intersects(table->viewport()->rect()));
   }
 
   void gridColumns() {

@@ -205,6 +205,26 @@ class WindowTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), h.Box("txtCountry"));
   }
 
+  // The run puts the United Kingdom's name into the box, wider than the box: it shows from its start.
+  void countryPutByTheRunShowsFromItsStart() {
+    Harness h;
+    QVERIFY(h.ShowActive());
+    QLineEdit* box = h.Box("txtCountry");
+    h.Box("txtPounds")->setText(QStringLiteral("3"));
+    QTest::keyClicks(box, QStringLiteral("united kingdom"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(h.Requests(), 2);
+    const QString name = QStringLiteral("Great Britain And Northern Ireland");
+    QCOMPARE(box->text(), name);
+    QVERIFY(QFontMetrics(box->font()).horizontalAdvance(name) > box->width());
+    QCOMPARE(QApplication::focusWidget(), box);
+    QCOMPARE(box->cursorPosition(), 0);
+    QVERIFY(!box->hasSelectedText());
+    (void)box->grab();  // lays the text out as it is painted
+    // The character at the box's left edge is the first: nothing of the text is scrolled out of sight there.
+    QCOMPARE(box->cursorPositionAt(QPoint(0, box->height() / 2)), 0);
+  }
+
   // While the key-down run still waits for its answer, the key going up does nothing.
   void keyUpDuringRunDoesNothing() {
     Harness h;

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "gantry/FormPostClient.h"
+#include "support/BoxText.h"
 #include "support/Sinks.h"
 #include "support/Twips.h"
 #include "support/VexoDummyRoutines.h"
@@ -101,9 +102,13 @@ void RatesWindowBase::StartRunUi() {
 
 void RatesWindowBase::EndRunUi() {
   setEnabled(true);
-  // Qt drops the focus when it disables a window; give it back to the control that had it.
+  // Qt drops the focus when it disables a window; give it back to the control that had it. To the user the control
+  // never lost it, so this is no GotFocus: a box keeps its caret where the run left it (a text the run put there
+  // shows from its start) instead of selecting its whole text.
   if (m_focusBeforeRun && m_focusBeforeRun->isVisible() && m_focusBeforeRun->isEnabled()) {
+    m_givingFocusBack = true;
     m_focusBeforeRun->setFocus(Qt::OtherFocusReason);
+    m_givingFocusBack = false;
   }
   m_focusBeforeRun = nullptr;
   ClearDelayIndicator();
@@ -192,7 +197,7 @@ bool RatesWindowBase::HandleDrag(QLineEdit* box, QEvent* event) {
       if (takes && drop->mimeData() != nullptr && drop->mimeData()->hasText()) {
         const QByteArray name = (box->objectName() + QStringLiteral("_OLEDragDrop")).toLatin1();
         EnterProcedure(name.constData());
-        box->setText(drop->mimeData()->text());
+        SetBoxText(*box, drop->mimeData()->text());
         drop->acceptProposedAction();
         LeaveProcedure(name.constData());
       } else {
@@ -216,7 +221,7 @@ bool RatesWindowBase::eventFilter(QObject* watched, QEvent* event) {
       return false;
     case QEvent::FocusIn: {
       auto* box = qobject_cast<QLineEdit*>(watched);
-      if (box != nullptr && m_selectOnFocus.contains(box)) {
+      if (box != nullptr && m_selectOnFocus.contains(box) && !m_givingFocusBack) {
         const QByteArray name = (box->objectName() + QStringLiteral("_GotFocus")).toLatin1();
         EnterProcedure(name.constData());
         box->setSelection(0, static_cast<int>(box->text().size()));

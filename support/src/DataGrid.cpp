@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -131,6 +132,10 @@ int DataGrid::SetDataSource(const Recordset* rs) {
     return Fail(kRsErrClosed, QStringLiteral("A closed recordset cannot be shown in the grid."));
   for (int column = 0; column < m_model->columnCount(); ++column) m_table->setColumnHidden(column, false);
   m_model->Bind(rs != nullptr ? rs->Snapshot() : RecordsetSnapshot{});
+  // The view keeps its scroll position across a model reset: new rows would show from wherever the user scrolled
+  // the old ones, with the first (the cheapest) out of sight. A new binding is seen from its first row and column.
+  m_table->verticalScrollBar()->setValue(0);
+  m_table->horizontalScrollBar()->setValue(0);
   return 0;
 }
 

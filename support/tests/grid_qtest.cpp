@@ -6,6 +6,7 @@
 #include "support/testing/WidgetLookup.h"
 
 #include <QLabel>
+#include <QScrollBar>
 #include <QTableView>
 #include <QtTest>
 
@@ -108,6 +109,35 @@ class GridTest : public QObject {
     QCOMPARE(grid.SetDataSource(rs.get()), 0);
     QVERIFY(!grid.IsColumnHidden(QStringLiteral("ServiceType")));
     QCOMPARE(grid.CellText(0, QStringLiteral("Days")), QStringLiteral("2.5"));
+  }
+
+  // Rows and columns the user scrolled away from: a new binding shows its first row and first column.
+  void newBindingStartsAtTheTopLeft() {
+    QWidget window;
+    auto* grid = new DataGrid(&window);
+    SetTwipsGeometry(*grid, 0, 0, 6000, 3000);
+    window.resize(TwipsToPixels(6000), TwipsToPixels(3000));
+    QList<QStringList> rows;
+    for (int i = 0; i < 40; ++i) rows << QStringList{QStringLiteral("Service %1").arg(i), "1.00", "1.00", "1"};
+    RecordsetPtr rs = Rates(rows);
+    QCOMPARE(grid->SetDataSource(rs.get()), 0);
+    QCOMPARE(grid->SetColumnWidth(QStringLiteral("Class"), 9000), 0);  // wider than the grid
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTableView* table = grid->Table();
+    QTRY_VERIFY(table->verticalScrollBar()->maximum() > 0 && table->horizontalScrollBar()->maximum() > 0);
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+    table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
+    QTRY_VERIFY(table->rowAt(0) > 0);
+
+    grid->SetRedraw(false);  // as the windows bind and lay out
+    QCOMPARE(grid->SetDataSource(rs.get()), 0);
+    QCOMPARE(grid->SetColumnWidth(QStringLiteral("Class"), 9000), 0);
+    grid->SetRedraw(true);
+    QCOMPARE(table->verticalScrollBar()->value(), 0);
+    QCOMPARE(table->horizontalScrollBar()->value(), 0);
+    QTRY_COMPARE(table->rowAt(0), 0);
+    QCOMPARE(table->columnAt(0), 0);
   }
 
   void captionIsPlainTextAndRedrawSwitches() {

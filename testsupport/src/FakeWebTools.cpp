@@ -123,6 +123,7 @@ struct Route {
   std::string api;
   std::vector<std::string> xmlContains;  // all of them
   std::string body;
+  FakeWebTools::AnswerMaker make;  // when set, makes the body from the request's XML
 
   [[nodiscard]] bool Matches(const std::string& requestApi, const std::string& xml) const {
     return api == requestApi && std::all_of(xmlContains.begin(), xmlContains.end(), [&xml](const std::string& text) {
@@ -263,7 +264,7 @@ void FakeWebTools::Impl::Handle(const httplib::Request& request, httplib::Respon
   if (answerDelay.count() > 0) stopped.wait_for(lock, answerDelay, [this] { return stopping; });
   for (auto route = routes.rbegin(); route != routes.rend(); ++route) {
     if (route->Matches(api, xml)) {
-      response.set_content(route->body, "text/xml");
+      response.set_content(route->make ? route->make(xml) : route->body, "text/xml");
       return;
     }
   }
@@ -357,7 +358,12 @@ void FakeWebTools::AnswerFixture(std::string api, std::string_view fixtureName, 
 
 void FakeWebTools::AnswerWhenAll(std::string api, std::string body, std::vector<std::string> xmlContainsAll) {
   std::lock_guard lock(m_impl->mutex);
-  m_impl->routes.push_back({std::move(api), std::move(xmlContainsAll), std::move(body)});
+  m_impl->routes.push_back({std::move(api), std::move(xmlContainsAll), std::move(body), {}});
+}
+
+void FakeWebTools::AnswerBy(std::string api, AnswerMaker answer) {
+  std::lock_guard lock(m_impl->mutex);
+  m_impl->routes.push_back({std::move(api), {}, {}, std::move(answer)});
 }
 
 void FakeWebTools::AnswerFixtureWhenAll(std::string api, std::string_view fixtureName,

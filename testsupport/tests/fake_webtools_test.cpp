@@ -1,7 +1,10 @@
 // The fake postal service itself: routing, recording and connection counting, seen from a plain HTTPS client.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <pugixml.hpp>
 
+#include <cctype>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,8 +104,8 @@ TEST(FakeWebToolsTest, RouteWithSeveralTextsNeedsAllOfThem) {
   }
 }
 
-// What the fake-webtools program answers: every API for any ZIP pair, country or number; the service's test
-// number's summary is its canned answer and its detail the same delivery in the detail form.
+// What the fake-webtools program answers: every rates API for any ZIP pair, Canada's answer for Canada; the
+// service's test number's summary is its canned answer and its detail the same delivery in the detail form.
 TEST(FakeWebToolsTest, SandboxRoutesAnswerAnyRequest) {
   FakeWebTools fake;
   AnswerSandboxRoutes(fake);
@@ -120,7 +123,7 @@ TEST(FakeWebToolsTest, SandboxRoutesAnswerAnyRequest) {
                  "<ZipDestination>33101</ZipDestination></Package></RateV4Request>", "ratev4-online-2day-fees.xml"},
       {"IntlRateV2", "<IntlRateV2Request><Package ID=\"0\"><Country>Canada</Country></Package></IntlRateV2Request>",
        "intlratev2-canada.xml"},
-      {"IntlRateV2", "<IntlRateV2Request><Package ID=\"0\"><Country>Japan</Country></Package></IntlRateV2Request>",
+      {"IntlRateV2", "<IntlRateV2Request><Package ID=\"0\"><Country>CANADA</Country></Package></IntlRateV2Request>",
        "intlratev2-canada.xml"},
       {"PriorityMail", "<PriorityMailRequest><OriginZip>10001</OriginZip><DestinationZip>94105</DestinationZip>"
                        "</PriorityMailRequest>", "prioritymail-days.xml"},
@@ -132,10 +135,6 @@ TEST(FakeWebToolsTest, SandboxRoutesAnswerAnyRequest) {
        "trackv2-summary-testmode.xml"},
       {"TrackV2", "<TrackFieldRequest USERID=\"U\"><TrackID ID=\"EJ958083578US\"></TrackID></TrackFieldRequest>",
        "trackv2-detail-testmode.xml"},
-      {"TrackV2", "<TrackRequest USERID=\"U\"><TrackID ID=\"9400111899223197428490\"></TrackID></TrackRequest>",
-       "trackv2-summary-delivered.xml"},
-      {"TrackV2", "<TrackFieldRequest USERID=\"U\"><TrackID ID=\"9400111899223197428490\"></TrackID>"
-                  "</TrackFieldRequest>", "trackv2-detail-delivered.xml"},
   };
   auto client = ClientFor(fake);
   for (const Row& row : rows) {
@@ -143,6 +142,70 @@ TEST(FakeWebToolsTest, SandboxRoutesAnswerAnyRequest) {
     ASSERT_TRUE(result) << row.xml;
     EXPECT_EQ(result->status, 200);
     EXPECT_EQ(result->body, fake.Fixture(row.fixture)) << row.xml;
+  }
+}
+
+// Another destination's answer speaks of that destination alone: Canada's services, each for the destination,
+// and none of Canada's notes.
+TEST(FakeWebToolsTest, SandboxAnswersAnotherDestinationForItself) {
+  FakeWebTools fake;
+  AnswerSandboxRoutes(fake);
+  pugi::xml_document canada;
+  ASSERT_TRUE(canada.load_string(fake.Fixture("intlratev2-canada.xml").c_str()));
+  const auto services = canada.select_nodes("/IntlRateV2Response/Package/Service").size();
+  struct Row {
+    const char* sent;    // as the rates control writes it into the request
+    const char* named;   // as the answer names it
+  };
+  const Row rows[] = {{"Great Britain And Northern Ireland", "GREAT BRITAIN AND NORTHERN IRELAND"},
+                      {"Japan", "JAPAN"},
+                      {"C&#244;te D&apos;ivoire", "C\xc3\xb4TE D'IVOIRE"}};
+  auto client = ClientFor(fake);
+  for (const Row& row : rows) {
+    const std::string xml = std::string("<IntlRateV2Request USERID=\"U\"><Revision>2</Revision><Package ID=\"0\">"
+                                        "<Pounds>3</Pounds><Ounces>0</Ounces><Country>") +
+                            row.sent + "</Country></Package></IntlRateV2Request>";
+    auto result = client->Post("/ShippingAPI.dll", FormBody("IntlRateV2", xml), "application/x-www-form-urlencoded");
+    ASSERT_TRUE(result) << row.sent;
+    pugi::xml_document answer;
+    ASSERT_TRUE(answer.load_string(result->body.c_str())) << row.sent;
+    const auto found = answer.select_nodes("/IntlRateV2Response/Package/Service");
+    EXPECT_EQ(found.size(), services) << row.sent;
+    for (const auto& service : found) EXPECT_STREQ(service.node().child_value("Country"), row.named);
+    for (const char* note : {"Prohibitions", "Restrictions", "Observations", "CustomsForms", "ExpressMail",
+                             "AreasServed", "AdditionalRestrictions"}) {
+      EXPECT_FALSE(answer.child("IntlRateV2Response").child("Package").child(note)) << row.sent << " " << note;
+    }
+    std::string lower = result->body;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(lower.find("canad"), std::string::npos) << row.sent;
+  }
+}
+
+// A number other than the test number gets, in both forms, what the service answers for a number it has no
+// record of, naming that number.
+TEST(FakeWebToolsTest, SandboxAnswersAnotherNumberAsTheServiceDoes) {
+  FakeWebTools fake;
+  AnswerSandboxRoutes(fake);
+  auto client = ClientFor(fake);
+  const std::pair<const char*, const char*> numbers[] = {
+      {"9400111899223197428490", "9400111899223197428490"}, {" EJ958083578US", " EJ958083578US"},
+      {"A&amp;B&lt;", "A&B<"}, {"A&B<", "A&B<"}};
+  for (const auto& [sent, named] : numbers) {
+    for (const char* root : {"TrackRequest", "TrackFieldRequest"}) {
+      const std::string xml = std::string("<") + root + " USERID=\"U\" PASSWORD=\"\"><TrackID ID=\"" + sent +
+                              "\"></TrackID></" + root + ">";
+      auto result = client->Post("/ShippingAPI.dll", FormBody("TrackV2", xml), "application/x-www-form-urlencoded");
+      ASSERT_TRUE(result) << xml;
+      pugi::xml_document answer;
+      ASSERT_TRUE(answer.load_string(result->body.c_str())) << xml;
+      const pugi::xml_node info = answer.child("TrackResponse").child("TrackInfo");
+      EXPECT_STREQ(info.attribute("ID").value(), named) << xml;
+      EXPECT_STREQ(info.child("Error").child_value("Number"), "-2147219302") << xml;
+      const std::string description = info.child("Error").child_value("Description");
+      EXPECT_EQ(description.rfind("The Postal Service could not locate", 0), 0u) << xml;
+      EXPECT_EQ(std::distance(info.children().begin(), info.children().end()), 1) << xml;
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,8 +24,12 @@ class SandboxTest : public QObject {
   void initTestCase();
   void cleanupTestCase();
   void test_number_fills_box_and_list();
+  void columns_show_their_texts_whole();
+  void other_number_is_one_the_service_has_no_record_of();
 
  private:
+  [[nodiscard]] gantry::WebToolsValues Settings() const;
+
   QTemporaryDir m_work;
   QProcess m_fake;
   int m_port = 0;
@@ -64,12 +69,16 @@ void SandboxTest::cleanupTestCase() {
   if (!m_fake.waitForFinished(10000)) m_fake.kill();
 }
 
-void SandboxTest::test_number_fills_box_and_list() {
+gantry::WebToolsValues SandboxTest::Settings() const {
   gantry::WebToolsValues values;
   values.host = QStringLiteral("127.0.0.1:%1").arg(m_port);
   values.userId = QStringLiteral("SANDBOX");
   values.webSiteHost = QStringLiteral("localhost");
-  BrisklowHarness h(values);
+  return values;
+}
+
+void SandboxTest::test_number_fills_box_and_list() {
+  BrisklowHarness h(Settings());
   QVERIFY(h.saved);
   QVERIFY(h.ShowActive());
   QTest::keyClicks(h.Number(), QStringLiteral("EJ958083578US"));
@@ -94,6 +103,45 @@ void SandboxTest::test_number_fills_box_and_list() {
                qPrintable(lines[row] + QStringLiteral(" / ") + h.List()->ItemText(row, column)));
     }
   }
+}
+
+// The list's columns were laid out for the window's face: the package's dates, times ("11:07 am" the widest),
+// cities, states and ZIP codes are shown whole, not cut at their column's edge.
+void SandboxTest::columns_show_their_texts_whole() {
+  BrisklowHarness h(Settings());
+  QVERIFY(h.ShowActive());
+  QTest::keyClicks(h.Number(), QStringLiteral("EJ958083578US"));
+  QTest::mouseClick(h.Track(), Qt::LeftButton);
+  const gantry::EventListView& list = *h.List();
+  QCOMPARE(list.ItemCount(), 4);
+  QCOMPARE(list.ItemText(1, 2), QStringLiteral("11:07 am"));
+  // A cell's text keeps a margin from either edge of its column.
+  const int margin = list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
+  for (int column = 1; column <= 5; ++column) {
+    for (int row = 0; row < list.ItemCount(); ++row) {
+      const QString text = list.ItemText(row, column);
+      const int needed = list.fontMetrics().horizontalAdvance(text) + 2 * margin;
+      QVERIFY2(needed <= list.columnWidth(column),
+               qPrintable(QStringLiteral("\"%1\" needs %2 pixels, its column has %3")
+                              .arg(text).arg(needed).arg(list.columnWidth(column))));
+    }
+  }
+}
+
+// Any number but the test number is one the service has no record of: the service's own answer, reported as
+// every failed press is, and nothing in the box or the list.
+void SandboxTest::other_number_is_one_the_service_has_no_record_of() {
+  BrisklowHarness h(Settings());
+  QVERIFY(h.ShowActive());
+  QTest::keyClicks(h.Number(), QStringLiteral("9400111899223197428490"));
+  QTest::mouseClick(h.Track(), Qt::LeftButton);
+  QCOMPARE(h.sinks.dialogs.Texts(),
+           QStringList{QStringLiteral("Brisklow/20528/[-2147219302] The Postal Service could not locate the tracking "
+                                      "information for your request. Please verify your tracking number and try "
+                                      "again later.\r\nUnable to locate tracking information for "
+                                      "'9400111899223197428490'")});
+  QCOMPARE(h.Info()->Text(), QString());
+  QCOMPARE(h.List()->ItemCount(), 0);
 }
 
 QTEST_MAIN(SandboxTest)

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "helpers/BrisklowHarness.h"
+#include "support/Fonts.h"
 #include "support/ProgramInfo.h"
 #include "support/Twips.h"
 #include "support/VexoDummyRoutines.h"
@@ -72,8 +73,9 @@ void WindowTest::texts_and_look() {
   QVERIFY(label->alignment() & Qt::AlignRight);
   QVERIFY(h.Number()->text().isEmpty());
   QCOMPARE(h.Track()->text(), QStringLiteral("Track"));
-  QVERIFY(h.Track()->font().bold());
-  QCOMPARE(h.Track()->font().pointSizeF(), 8.25);
+  // The window's faces are the shared list every window takes its fonts from.
+  QCOMPARE(h.Track()->font(), gantry::SansSerif(8.25, true));
+  QCOMPARE(h.List()->font(), gantry::SansSerif(8.25, false));
   QVERIFY(!h.Track()->isDefault());
   QVERIFY(!h.Track()->autoDefault());
 

@@ -11,8 +11,10 @@
 #include "rateswindow/RatesControl.h"
 #include "rateswindow/RatesWindowLook.h"
 #include "rateswindow/WindowLayout.h"
+#include "support/BoxText.h"
 #include "support/DataGrid.h"
 #include "support/FitText.h"
+#include "support/Fonts.h"
 #include "support/HotLink.h"
 #include "support/Twips.h"
 #include "support/UserSettings.h"
@@ -94,10 +96,10 @@ void FrmRates::BuildPackageFrame() {
   txtToZip = MakeControl<QLineEdit>(f, "txtToZip", 1560, 720, 615, 285);
   Label5 = MakeLabel(f, "Label5", QStringLiteral("Package Weight:"), 120, 1080, 1335, 255, true);
   txtPounds = MakeControl<QLineEdit>(f, "txtPounds", 1560, 1080, 375, 285);
-  txtPounds->setText(QStringLiteral("0"));
+  SetBoxText(*txtPounds, QStringLiteral("0"));
   Label1 = MakeLabel(f, "Label1", QStringLiteral(" Lbs"), 1920, 1125, 375, 255, false);
   txtOunces = MakeControl<QLineEdit>(f, "txtOunces", 2280, 1080, 375, 285);
-  txtOunces->setText(QStringLiteral("0"));
+  SetBoxText(*txtOunces, QStringLiteral("0"));
   Label2 = MakeLabel(f, "Label2", QStringLiteral(" Oz"), 2640, 1125, 255, 255, false);
   chkMachinable = MakeControl<QCheckBox>(f, "chkMachinable", 120, 1560, 1215, 255);
   chkMachinable->setText(QStringLiteral("Machinable"));
@@ -141,7 +143,7 @@ void FrmRates::Form_Load() {
   SetUpWebSiteLink(*SSHotLink1, kInnerWidth);
   txtFromZip->clear();
   txtToZip->clear();
-  txtFromZip->setText(GetUserSetting(QStringLiteral("FromZIP")));
+  SetBoxText(*txtFromZip, GetUserSetting(QStringLiteral("FromZIP")));
   lblStatus->clear();
   SetUpCodePage(m_molvane.get(), m_err, QStringLiteral("Unable to set domestic rates code page"));
   LeaveProcedure("Form_Load");

@@ -14,8 +14,10 @@
 #include "rateswindow/RatesText.h"
 #include "rateswindow/RatesWindowLook.h"
 #include "rateswindow/WindowLayout.h"
+#include "support/BoxText.h"
 #include "support/DataGrid.h"
 #include "support/FitText.h"
+#include "support/Fonts.h"
 #include "support/HotLink.h"
 #include "support/VexoDummyRoutines.h"
 
@@ -107,11 +109,11 @@ void FrmRatesIntl::BuildPackageFrame() {
 
   QWidget* f = fraPackage;
   txtCountry = MakeControl<QLineEdit>(f, "txtCountry", 960, 360, 1935, 285);
-  txtCountry->setText(QStringLiteral("Destination"));
+  SetBoxText(*txtCountry, QStringLiteral("Destination"));
   txtPounds = MakeControl<QLineEdit>(f, "txtPounds", 4440, 360, 375, 285);
-  txtPounds->setText(QStringLiteral("0"));
+  SetBoxText(*txtPounds, QStringLiteral("0"));
   txtOunces = MakeControl<QLineEdit>(f, "txtOunces", 5160, 360, 375, 285);
-  txtOunces->setText(QStringLiteral("0"));
+  SetBoxText(*txtOunces, QStringLiteral("0"));
   Label3 = MakeLabel(f, "Label3", QStringLiteral("Country"), 120, 360, 735, 255, true);
   Label1 = MakeLabel(f, "Label1", QStringLiteral(" Lbs"), 4800, 405, 375, 255, false);
   Label2 = MakeLabel(f, "Label2", QStringLiteral(" Oz"), 5520, 405, 255, 255, false);

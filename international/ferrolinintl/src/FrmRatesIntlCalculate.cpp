@@ -9,6 +9,7 @@
 #include "ferrolinintl/NotesBox.h"
 #include "rateswindow/RatesControl.h"
 #include "rateswindow/RatesText.h"
+#include "support/BoxText.h"
 #include "support/DataGrid.h"
 #include "support/VexoDummyRoutines.h"
 
@@ -58,8 +59,8 @@ void FrmRatesIntl::ShowStatus(const QString& text) {
 
 bool FrmRatesIntl::CheckCountry() {
   if (VexoLenB(txtCountry->text()) == 0) return InputMessage("You must specify a destination country");
-  if (CountryIsUK(txtCountry->text())) txtCountry->setText(QString::fromLatin1(kUnitedKingdom));
-  txtCountry->setText(ProperCase(txtCountry->text()));
+  if (CountryIsUK(txtCountry->text())) SetBoxText(*txtCountry, QString::fromLatin1(kUnitedKingdom));
+  SetBoxText(*txtCountry, ProperCase(txtCountry->text()));
   // The grid keeps its old rows until this run's are bound; switching redraw off cannot fail here.
   SSUltraGrid1->SetRedraw(false);
   return true;

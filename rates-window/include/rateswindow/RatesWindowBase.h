@@ -54,7 +54,8 @@ class RatesWindowBase : public QWidget {
   void Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift);
   void SetCalculateButton(QAbstractButton* button) { m_calculateButton = button; }
 
-  // GotFocus: the box's whole text is selected whenever it gets the focus.
+  // GotFocus: the box's whole text is selected whenever it gets the focus (not when a run gives back the focus
+  // that disabling the window took).
   void SelectAllOnFocus(QLineEdit* box);
   // OLEDragDrop: a drop of text replaces the box's whole text; a drop without text changes nothing.
   void TakeTextDrops(QLineEdit* box);
@@ -127,6 +128,7 @@ class RatesWindowBase : public QWidget {
   QPointer<QWidget> m_focusBeforeRun;
   KeyPressSeen m_keyInDelivery;  // the press now travelling up from its first receiver, if any
   KeyPressSeen m_latestKeyPress;  // the program's latest press, until a key-up handler takes it
+  bool m_givingFocusBack = false;  // EndRunUi is returning the focus the disabled window lost
   bool m_keyDownBusy = false;
   bool m_calculateBusy = false;
   bool m_activated = false;

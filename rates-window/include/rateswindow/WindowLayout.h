@@ -1,6 +1,5 @@
 #pragma once
-// Building the rates windows' controls from their layout data: places and sizes in twips, the fonts by size.
-#include <QFont>
+// Building the rates windows' controls from their layout data: places and sizes in twips.
 #include <QString>
 #include <QWidget>
 
@@ -9,9 +8,6 @@
 class QLabel;
 
 namespace gantry {
-
-// "MS Sans Serif" (any sans-serif face where it is missing) at `points`.
-[[nodiscard]] QFont SansSerif(double points, bool bold);
 
 // A new control of kind W named `name` inside `parent`, placed in twips.
 template <class W>

@@ -36,7 +36,8 @@ class DataGrid : public QWidget {
   ~DataGrid() override;
 
   // Binds to the visible rows of `rs` (a copy); nullptr unbinds. A closed recordset is refused. Column
-  // formats, alignment, hidden flags and widths start afresh with each binding.
+  // formats, alignment, hidden flags and widths start afresh with each binding, and the grid shows the new rows
+  // from the first row and the first column, wherever the user had scrolled the old ones.
   [[nodiscard]] int SetDataSource(const Recordset* rs);
 
   // Plain text; an empty caption hides the caption bar. A caption wider than the grid is shown whole, in a

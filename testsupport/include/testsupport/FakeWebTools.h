@@ -1,11 +1,13 @@
 #pragma once
 // A local HTTPS fake of the postal Web Tools service: TLS on 127.0.0.1 at a port the OS chooses, with a
 // certificate from the process's test CA. It answers form posts to /ShippingAPI.dll and to the service's test path
-// /ShippingAPITest.dll by their API field (and optionally by texts their XML field holds) with fixture files or
-// inline bodies, records every request, counts connections and can misbehave on purpose.
+// /ShippingAPITest.dll by their API field (and optionally by texts their XML field holds) with fixture files,
+// inline bodies or bodies made from the request, records every request, counts connections and can misbehave on
+// purpose.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,6 +71,10 @@ class FakeWebTools {
   // The same for requests whose XML field contains every one of `xmlContainsAll`.
   void AnswerWhenAll(std::string api, std::string body, std::vector<std::string> xmlContainsAll);
   void AnswerFixtureWhenAll(std::string api, std::string_view fixtureName, std::vector<std::string> xmlContainsAll);
+  // Answers requests whose API field is `api` with what `answer` makes of their XML field. It runs on the
+  // server's threads, one request at a time.
+  using AnswerMaker = std::function<std::string(const std::string& xml)>;
+  void AnswerBy(std::string api, AnswerMaker answer);
   // A fixture file's content ("" when missing).
   [[nodiscard]] std::string Fixture(std::string_view name) const;
 

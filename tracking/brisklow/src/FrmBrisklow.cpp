@@ -18,6 +18,7 @@
 #include "brisklow/MissingControl.h"
 #include "brisklow/TrackingInfoBox.h"
 #include "support/FitText.h"
+#include "support/Fonts.h"
 #include "support/HotLink.h"
 #include "support/Twips.h"
 #include "support/VexoDummyRoutines.h"
@@ -71,6 +72,9 @@ void FrmBrisklow::InstallEventPump() {
 
 void FrmBrisklow::BuildLayout() {
   resize(TwipsToPixels(kInnerWidth), TwipsToPixels(kInnerHeight));
+  // The window's font, which every control without a font of its own takes; the list's column widths were
+  // laid out for it.
+  setFont(SansSerif(8.25, false));
 
   Frame1 = Make<QFrame>(this, "Frame1", 0, 0, 6855, 735);
   Frame1->setFrameShape(QFrame::StyledPanel);
@@ -80,10 +84,7 @@ void FrmBrisklow::BuildLayout() {
   Label4->setAlignment(Qt::AlignRight | Qt::AlignTop);
   txtTrackingNumber = Make<QLineEdit>(Frame1, "txtTrackingNumber", 2400, 240, 3135, 285);
   btnTrack = Make<QPushButton>(Frame1, "btnTrack", 5760, 240, 975, 315, QStringLiteral("Track"));
-  QFont trackFont(QStringLiteral("MS Sans Serif"));
-  trackFont.setPointSizeF(8.25);
-  trackFont.setBold(true);
-  btnTrack->setFont(trackFont);
+  btnTrack->setFont(SansSerif(8.25, true));
   // No button is the default button: Enter in the number box starts nothing.
   btnTrack->setAutoDefault(false);
   btnTrack->setDefault(false);
