@@ -186,7 +186,7 @@ int WebToolsSettings::OpenChecked(bool create, OpenFile& file) {
   if (::fstat(file.Fd(), &info) != 0)
     return Fail(kSettingsErrIo, QStringLiteral("The Web Tools settings file %1 cannot be read: %2.").arg(path, ErrnoText()));
   const QString reached = ReachedPath(file.Fd(), path);
-  const QString shown = reached == path ? path : QStringLiteral("%1 (a link to %2)").arg(path, reached);
+  const QString shown = reached == path ? path : QStringLiteral("%1 (which leads to %2)").arg(path, reached);
   if (!S_ISREG(info.st_mode))
     return Fail(kSettingsErrAccess, QStringLiteral("The Web Tools settings file %1 is not a regular file; it is not used. "
                                                    "Replace it with a file readable by you alone (chmod 600).")

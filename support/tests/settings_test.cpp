@@ -189,7 +189,7 @@ TEST_F(SettingsTest, WebToolsRefusesWhatIsNotTheOwnersClosedFileBeforeReadingIt)
        },
        QStringLiteral("not a regular file")},
       {"symbolic link to a file others can read", true, [&] { return linkTo(content, 0640, 0700); },
-       QStringLiteral("%1 (a link to %2) can be read or written by other users; it is not used. Make it readable by its "
+       QStringLiteral("%1 (which leads to %2) can be read or written by other users; it is not used. Make it readable by its "
                       "owner alone (chmod 600 %2)")
            .arg(path, target)},
       {"symbolic link to a file in a folder others can write", true, [&] { return linkTo(content, 0600, 0777); },
