@@ -293,26 +293,13 @@ void EscapeValue(const QString& value, QByteArray& out) {
   }
 }
 
-}  // namespace
-
-bool ReadTopLevel(QByteArrayView text, QHash<QString, QString>& values) {
-  if (text.startsWith("\xEF\xBB\xBF")) text = text.sliced(3);
-  bool ok = true;
-  bool topLevel = true;  // keys before any section are top-level keys too
+// The keys of one top-level section's lines.
+void ReadKeys(QByteArrayView section, QHash<QString, QString>& values) {
   qsizetype pos = 0;
   Line line;
-  while (NextLine(text, pos, line)) {
-    const QByteArrayView content = text.sliced(line.start, line.length);
-    if (content.startsWith('[')) {
-      qsizetype close = content.indexOf(']');
-      if (close < 0) {
-        ok = false;
-        close = content.size();
-      }
-      topLevel = content.first(close).sliced(1).trimmed().toByteArray().toLower() == "general";
-      continue;
-    }
-    if (!topLevel || line.equals < 0) continue;
+  while (NextLine(section, pos, line)) {
+    if (line.equals < 0) continue;
+    const QByteArrayView content = section.sliced(line.start, line.length);
     const qsizetype equals = line.equals - line.start;
     QString value;
     QStringList list;
@@ -320,6 +307,31 @@ bool ReadTopLevel(QByteArrayView text, QHash<QString, QString>& values) {
     const bool isList = UnescapeValue(content.sliced(equals + 1), value, list);
     values.insert(UnescapeKey(content.first(equals).trimmed()), isList ? QString() : TextOfForm(value));
   }
+}
+
+}  // namespace
+
+// As QSettings does, the sections are found first, past a byte order mark, and then each top-level one is read on
+// its own; the lines before the first section are read from the very start, byte order mark included.
+bool ReadTopLevel(QByteArrayView text, QHash<QString, QString>& values) {
+  bool ok = true;
+  bool topLevel = true;  // keys before any section are top-level keys too
+  qsizetype sectionStart = 0;
+  qsizetype pos = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+  Line line;
+  while (NextLine(text, pos, line)) {
+    const QByteArrayView content = text.sliced(line.start, line.length);
+    if (!content.startsWith('[')) continue;
+    if (topLevel) ReadKeys(text.sliced(sectionStart, line.start - sectionStart), values);
+    qsizetype close = content.indexOf(']');
+    if (close < 0) {
+      ok = false;
+      close = content.size();
+    }
+    topLevel = content.first(close).sliced(1).trimmed().toByteArray().toLower() == "general";
+    sectionStart = pos;
+  }
+  if (topLevel) ReadKeys(text.sliced(sectionStart), values);
   return ok;
 }
 
