@@ -32,8 +32,9 @@ std::optional<Group> FindGroup(gid_t gid) {
     const int rc = getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found);
     if (rc == ERANGE) continue;
     if (rc != 0 || found == nullptr) return std::nullopt;
-    Group result{entry.gr_name, {}};
-    for (char** member = entry.gr_mem; member != nullptr && *member != nullptr; ++member) result.members.emplace_back(*member);
+    Group result {entry.gr_name, {}};
+    for (char** member = entry.gr_mem; member != nullptr && *member != nullptr; ++member)
+      result.members.emplace_back(*member);
     return result;
   }
   return std::nullopt;
@@ -52,7 +53,7 @@ std::optional<Account> FindAccount(uid_t uid) {
     const int rc = getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
     if (rc == ERANGE) continue;
     if (rc != 0 || found == nullptr) return std::nullopt;
-    return Account{entry.pw_name, entry.pw_gid};
+    return Account {entry.pw_name, entry.pw_gid};
   }
   return std::nullopt;
 }
@@ -101,7 +102,8 @@ std::string WhyGroupIsNotPrivate(gid_t gid, uid_t owner) {
   const std::string other = OtherPrimaryMember(gid, owner, complete);
   if (!other.empty()) return "which other users belong to (" + other + ")";
   if (!complete) return "whose members cannot be listed";
-  if (account->primaryGroup != gid && group->members.empty()) return "which its owner " + account->name + " does not belong to";
+  if (account->primaryGroup != gid && group->members.empty())
+    return "which its owner " + account->name + " does not belong to";
   return {};
 }
 
@@ -116,8 +118,9 @@ std::string WhyOthersCanWrite(const struct stat& st) {
 
 std::string CloseWriteAccessCommand(const std::string& path) {
   // Quoted for the shell when it holds anything but the characters paths usually have.
-  if (!path.empty() && path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+:@%,") ==
-                           std::string::npos) {
+  if (!path.empty() &&
+      path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+:@%,") ==
+          std::string::npos) {
     return "chmod g-w,o-w " + path;
   }
   std::string quoted = "'";

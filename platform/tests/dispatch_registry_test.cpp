@@ -311,7 +311,8 @@ TEST(DispatchRegistry, LibraryOthersCanChangeIsRefusedAtCreationAndRegistration)
       {"file writable by a group another user belongs to", false, shared.value_or(none),
        [&](const LibraryCopy& l) { GiveToGroup(l.Path(), *shared); }, "which other users belong to"},
       {"file writable by a group nobody belongs to", true, empty.value_or(none),
-       [&](const LibraryCopy& l) { GiveToGroup(l.Path(), *empty); }, "which its owner root does not belong to; " + Fix(path)},
+       [&](const LibraryCopy& l) { GiveToGroup(l.Path(), *empty); },
+       "which its owner root does not belong to; " + Fix(path)},
       {"folder 0777", false, 0, [](const LibraryCopy& l) { ASSERT_EQ(chmod(l.Folder().c_str(), 0777), 0); },
        "folder " + folder + " is writable by others; " + Fix(folder)},
       {"folder writable by a group another user belongs to", false, shared.value_or(none),
@@ -322,7 +323,8 @@ TEST(DispatchRegistry, LibraryOthersCanChangeIsRefusedAtCreationAndRegistration)
       {"ancestor 0777, not sticky", false, 0, [](const LibraryCopy& l) { ASSERT_EQ(chmod(l.Home().c_str(), 0777), 0); },
        "folder " + library.Home() + " is writable by others; " + Fix(library.Home())},
       {"ancestor writable by a group another user belongs to", false, shared.value_or(none),
-       [&](const LibraryCopy& l) { GiveToGroup(l.Home(), *shared); }, "folder " + library.Home() + " is writable by its group "},
+       [&](const LibraryCopy& l) { GiveToGroup(l.Home(), *shared); },
+       "folder " + library.Home() + " is writable by its group "},
       {"symbolic link", false, 0,
        [](const LibraryCopy& l) {
          ASSERT_EQ(rename(l.Path().c_str(), (l.Path() + ".real").c_str()), 0);

@@ -39,7 +39,8 @@ TEST(WriteAccess, GroupWriteCountsOnlyForTheOwnersPrivateGroup) {
       {"0777 of my private group", true, Described(0777, me, getegid()), "writable by others"},
       {"0757", true, Described(0757, me, getegid()), "writable by others"},
       {"0755 of a shared group", shared.has_value(), Described(0755, me, shared.value_or(0)), ""},
-      {"0775 of a shared group", shared.has_value(), Described(0775, me, shared.value_or(0)), ", which other users belong to ("},
+      {"0775 of a shared group", shared.has_value(), Described(0775, me, shared.value_or(0)),
+       ", which other users belong to ("},
       {"0775 of a group nobody belongs to", empty.has_value(), Described(0775, 0, empty.value_or(0)),
        ", which its owner root does not belong to"},
       {"0775 of an unknown group", getgrgid(unknown) == nullptr, Described(0775, me, unknown),
@@ -59,7 +60,8 @@ TEST(WriteAccess, GroupWriteCountsOnlyForTheOwnersPrivateGroup) {
       EXPECT_NE(why.find(row.says), std::string::npos) << why;
     }
   }
-  if (skipped) GTEST_SKIP() << "some rows need root, a private group of this user's or a group shared with another user";
+  if (skipped)
+    GTEST_SKIP() << "some rows need root, a private group of this user's or a group shared with another user";
 }
 
 TEST(WriteAccess, TheFixNamesThePathReadyForTheShell) {

@@ -229,8 +229,9 @@ TEST(MolvaneRegistration, ABuildMadeUnderUmask002IsCreatedUntilAnotherUserCanWri
   EXPECT_EQ(CreateObjectFrom(tree.StorePath(), "Gantry.Molvane", object), kEAccessDenied);
   ASSERT_NE(PeekErrorInfo(), nullptr);
   const std::string description = Utf16ToUtf8(PeekErrorInfo()->description);
-  for (const std::string& part : {"refusing to load " + tree.Library(), "folder " + tree.Folder() + " is writable by its group ",
-                                  std::string(", which other users belong to ("), "fix: chmod g-w,o-w " + tree.Folder()}) {
+  for (const std::string& part :
+       {"refusing to load " + tree.Library(), "folder " + tree.Folder() + " is writable by its group ",
+        std::string(", which other users belong to ("), "fix: chmod g-w,o-w " + tree.Folder()}) {
     EXPECT_NE(description.find(part), std::string::npos) << description;
   }
   EXPECT_EQ(RunRegistrar({"-s", "--store", tree.StorePath(), tree.Library()}), 1);

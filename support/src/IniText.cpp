@@ -213,7 +213,8 @@ qsizetype ArgumentCount(const QString& form, qsizetype open) {
 QString TextOfForm(const QString& value) {
   if (!value.startsWith(u'@')) return value;
   if (value.endsWith(u')')) {
-    if (value.startsWith(QLatin1String("@ByteArray("))) return QString::fromUtf8(QStringView(value).sliced(11).chopped(1).toLatin1());
+    if (value.startsWith(QLatin1String("@ByteArray(")))
+      return QString::fromUtf8(QStringView(value).sliced(11).chopped(1).toLatin1());
     if (value.startsWith(QLatin1String("@String("))) return value.sliced(8).chopped(1);
     const bool dateTime = value.startsWith(QLatin1String("@DateTime("));
     if (dateTime || value.startsWith(QLatin1String("@Variant("))) {

@@ -151,9 +151,10 @@ int WebToolsSettings::CheckFolder(const QString& folder) {
   if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
     return Fail(kSettingsErrIo, QStringLiteral("The folder %1 of the Web Tools settings cannot be read.").arg(folder));
   if (info.st_uid != ::geteuid())
-    return Fail(kSettingsErrAccess, QStringLiteral("The folder %1 of the Web Tools settings belongs to another user; the "
-                                                   "settings in it are not used. Keep them in a folder of your own.")
-                                        .arg(folder));
+    return Fail(kSettingsErrAccess,
+                QStringLiteral("The folder %1 of the Web Tools settings belongs to another user; the "
+                               "settings in it are not used. Keep them in a folder of your own.")
+                    .arg(folder));
   if (const std::string open = WhyOthersCanWrite(info); !open.empty())
     return Fail(kSettingsErrAccess,
                 QStringLiteral("The folder %1 of the Web Tools settings can be written by other users (it is %2); the "
@@ -174,27 +175,32 @@ int WebToolsSettings::OpenChecked(bool create, OpenFile& file) {
   }
   struct stat info {};
   if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode))
-    return Fail(kSettingsErrAccess, QStringLiteral("The Web Tools settings file %1 is not a regular file; it is not used. "
-                                                   "Replace it with a file readable by you alone (chmod 600).")
-                                        .arg(path));
+    return Fail(kSettingsErrAccess,
+                QStringLiteral("The Web Tools settings file %1 is not a regular file; it is not used. "
+                               "Replace it with a file readable by you alone (chmod 600).")
+                    .arg(path));
   const int flags = (create ? O_WRONLY | O_CREAT : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   file.Reset(::open(name.constData(), flags, 0600));
   if (!file.IsOpen()) {
     if (errno == ENOENT && !create) return 0;
-    return Fail(kSettingsErrIo, QStringLiteral("The Web Tools settings file %1 cannot be opened: %2.").arg(path, ErrnoText()));
+    return Fail(kSettingsErrIo,
+                QStringLiteral("The Web Tools settings file %1 cannot be opened: %2.").arg(path, ErrnoText()));
   }
   if (::fstat(file.Fd(), &info) != 0)
-    return Fail(kSettingsErrIo, QStringLiteral("The Web Tools settings file %1 cannot be read: %2.").arg(path, ErrnoText()));
+    return Fail(kSettingsErrIo,
+                QStringLiteral("The Web Tools settings file %1 cannot be read: %2.").arg(path, ErrnoText()));
   const QString reached = ReachedPath(file.Fd(), path);
   const QString shown = reached == path ? path : QStringLiteral("%1 (which leads to %2)").arg(path, reached);
   if (!S_ISREG(info.st_mode))
-    return Fail(kSettingsErrAccess, QStringLiteral("The Web Tools settings file %1 is not a regular file; it is not used. "
-                                                   "Replace it with a file readable by you alone (chmod 600).")
-                                        .arg(shown));
+    return Fail(kSettingsErrAccess,
+                QStringLiteral("The Web Tools settings file %1 is not a regular file; it is not used. "
+                               "Replace it with a file readable by you alone (chmod 600).")
+                    .arg(shown));
   if (info.st_uid != ::geteuid())
-    return Fail(kSettingsErrAccess, QStringLiteral("The Web Tools settings file %1 belongs to another user; it is not used. "
-                                                   "Replace it with a file of your own, readable by you alone (chmod 600).")
-                                        .arg(shown));
+    return Fail(kSettingsErrAccess,
+                QStringLiteral("The Web Tools settings file %1 belongs to another user; it is not used. "
+                               "Replace it with a file of your own, readable by you alone (chmod 600).")
+                    .arg(shown));
   if ((info.st_mode & 077) != 0)
     return Fail(kSettingsErrAccess,
                 QStringLiteral("The Web Tools settings file %1 can be read or written by other users; it is not used. "
@@ -213,10 +219,12 @@ int WebToolsSettings::ReadAll(const OpenFile& file, QByteArray& text) {
     const ssize_t count = ::read(file.Fd(), buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0)
-      return Fail(kSettingsErrIo, QStringLiteral("The Web Tools settings file %1 cannot be read: %2.").arg(FilePath(), ErrnoText()));
+      return Fail(kSettingsErrIo,
+                  QStringLiteral("The Web Tools settings file %1 cannot be read: %2.").arg(FilePath(), ErrnoText()));
     if (count == 0) return 0;
     if (text.size() + count > kMaxFileSize)
-      return Fail(kSettingsErrIo, QStringLiteral("The Web Tools settings file %1 is too large to be a settings file.").arg(FilePath()));
+      return Fail(kSettingsErrIo,
+                  QStringLiteral("The Web Tools settings file %1 is too large to be a settings file.").arg(FilePath()));
     text.append(buffer, count);
   }
 }

@@ -45,7 +45,8 @@ QByteArray ReadAt(const QString& path) {
 // Gives `path` to the group `gid` with write access for it, as umask 002 leaves a folder.
 bool GiveToGroup(const QString& path, gid_t gid, int mode) {
   const QByteArray name = QFile::encodeName(path);
-  return ::chown(name.constData(), static_cast<uid_t>(-1), gid) == 0 && ::chmod(name.constData(), static_cast<mode_t>(mode)) == 0;
+  return ::chown(name.constData(), static_cast<uid_t>(-1), gid) == 0 &&
+         ::chmod(name.constData(), static_cast<mode_t>(mode)) == 0;
 }
 
 class SettingsTest : public ::testing::Test {
@@ -189,11 +190,13 @@ TEST_F(SettingsTest, WebToolsRefusesWhatIsNotTheOwnersClosedFileBeforeReadingIt)
        },
        QStringLiteral("not a regular file")},
       {"symbolic link to a file others can read", true, [&] { return linkTo(content, 0640, 0700); },
-       QStringLiteral("%1 (which leads to %2) can be read or written by other users; it is not used. Make it readable by its "
-                      "owner alone (chmod 600 %2)")
+       QStringLiteral(
+           "%1 (which leads to %2) can be read or written by other users; it is not used. Make it readable by its "
+           "owner alone (chmod 600 %2)")
            .arg(path, target)},
       {"symbolic link to a file in a folder others can write", true, [&] { return linkTo(content, 0600, 0777); },
-       QStringLiteral("The folder %1 of the Web Tools settings can be written by other users (it is writable by others)")
+       QStringLiteral(
+           "The folder %1 of the Web Tools settings can be written by other users (it is writable by others)")
            .arg(elsewhere)},
       {"folder writable by others", true,
        [&] {
@@ -385,11 +388,21 @@ TEST_F(SettingsTest, WebToolsReadsHandWrittenValuesAsQSettingsDoes) {
 // What Save writes, QSettings reads back unchanged, and what QSettings writes, Load reads back unchanged.
 TEST_F(SettingsTest, WebToolsWritesValuesAsQSettingsDoes) {
   const QString values[] = {
-      QStringLiteral("pa ss=;word"),   QStringLiteral(" leading"),          QStringLiteral("trailing "),
-      QStringLiteral("\"quoted\""),    QStringLiteral("back\\slash"),       QStringLiteral("@at"),
-      QStringLiteral("@@two"),         QStringLiteral("tab\there"),         QStringLiteral("line\nbreak\r"),
-      QStringLiteral("comma, list"),   QStringLiteral("caf\u00e9 \u263a"), QString::fromUcs4(U"emoji \U0001F600"),
-      QString(),                       QStringLiteral("\x01\x1f\x7f"),    QString::fromUtf16(u"nul\u0000 1f", 7),
+      QStringLiteral("pa ss=;word"),
+      QStringLiteral(" leading"),
+      QStringLiteral("trailing "),
+      QStringLiteral("\"quoted\""),
+      QStringLiteral("back\\slash"),
+      QStringLiteral("@at"),
+      QStringLiteral("@@two"),
+      QStringLiteral("tab\there"),
+      QStringLiteral("line\nbreak\r"),
+      QStringLiteral("comma, list"),
+      QStringLiteral("caf\u00e9 \u263a"),
+      QString::fromUcs4(U"emoji \U0001F600"),
+      QString(),
+      QStringLiteral("\x01\x1f\x7f"),
+      QString::fromUtf16(u"nul\u0000 1f", 7),
       QStringLiteral("@ByteArray(x)"),
   };
   const QString folder = home.Path() + QStringLiteral("/Gantry");

@@ -114,7 +114,9 @@ TEST_F(PindrelControlTest, RegistersUnderItsThreeProgIds) {
 TEST(PindrelRegistration, ABuildMadeUnderUmask002IsCreatedUntilAnotherUserCanWriteIt) {
   if (!testsupport::IsOwnPrivateGroup(getegid(), geteuid())) GTEST_SKIP() << "this user's group is not its own";
   testsupport::UmaskTree tree(GANTRY_PINDREL_PATH);
-  const auto registrar = [&] { return testsupport::RunProgram({GANTRY_REGSVR_PATH, "-s", "--store", tree.StorePath(), tree.Library()}); };
+  const auto registrar = [&] {
+    return testsupport::RunProgram({GANTRY_REGSVR_PATH, "-s", "--store", tree.StorePath(), tree.Library()});
+  };
   ASSERT_EQ(registrar(), 0);
   std::shared_ptr<IDispatchLike> object;
   ASSERT_EQ(CreateObjectFrom(tree.StorePath(), "Gantry.Pindrel", object), kSOk);
@@ -127,8 +129,9 @@ TEST(PindrelRegistration, ABuildMadeUnderUmask002IsCreatedUntilAnotherUserCanWri
   EXPECT_EQ(CreateObjectFrom(tree.StorePath(), "Gantry.Pindrel", object), kEAccessDenied);
   ASSERT_NE(PeekErrorInfo(), nullptr);
   const std::string description = Utf16ToUtf8(PeekErrorInfo()->description);
-  for (const std::string& part : {"refusing to load " + tree.Library(), "folder " + tree.Folder() + " is writable by its group ",
-                                  std::string(", which other users belong to ("), "fix: chmod g-w,o-w " + tree.Folder()}) {
+  for (const std::string& part :
+       {"refusing to load " + tree.Library(), "folder " + tree.Folder() + " is writable by its group ",
+        std::string(", which other users belong to ("), "fix: chmod g-w,o-w " + tree.Folder()}) {
     EXPECT_NE(description.find(part), std::string::npos) << description;
   }
   EXPECT_EQ(registrar(), 1);

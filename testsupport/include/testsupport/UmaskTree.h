@@ -24,9 +24,9 @@ class UmaskTree {
     m_root = pattern;
     m_folder = m_root + "/build/lib";
     m_library = m_folder + "/" + std::filesystem::path(library).filename().string();
-    const bool ok = made && ::chmod(m_root.c_str(), 0777 & ~002) == 0 && ::mkdir((m_root + "/build").c_str(), 0777) == 0 &&
-                    ::mkdir(m_folder.c_str(), 0777) == 0 && Copy(library, m_library) &&
-                    ::mkdir((m_root + "/store").c_str(), 0700) == 0;
+    const bool ok = made && ::chmod(m_root.c_str(), 0777 & ~002) == 0 &&
+                    ::mkdir((m_root + "/build").c_str(), 0777) == 0 && ::mkdir(m_folder.c_str(), 0777) == 0 &&
+                    Copy(library, m_library) && ::mkdir((m_root + "/store").c_str(), 0700) == 0;
     ::umask(old);
     if (!ok) throw std::runtime_error("cannot make a build tree under umask 002 in " + m_root);
   }
