@@ -8,17 +8,21 @@
 #include <cstring>
 
 #include "gantry/ClassRegistry.h"
+#include "gantry/WriteAccess.h"
 
 namespace gantry {
 namespace {
 
 bool TrustedOwner(const struct stat& st) { return st.st_uid == geteuid() || st.st_uid == 0; }
 
-bool WritableByOthers(const struct stat& st) { return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
-
 std::string ParentOf(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The fix a refusal for write access names: a build tree gets its modes from the umask it was made under.
+std::string CloseFix(const std::string& path) {
+  return "; fix: " + CloseWriteAccessCommand(path) + ", or build with umask 022";
 }
 
 // One folder on the way from the library to the root. The library's own folder must be closed to others.
@@ -35,11 +39,12 @@ HResult CheckFolder(const std::string& folder, bool ownFolder, std::string& why)
     return kEAccessDenied;
   }
   if (!TrustedOwner(st)) {
-    why = "folder " + folder + " is owned by another user";
+    why = "folder " + folder + " is owned by another user; fix: keep the library in folders of your own or root's";
     return kEAccessDenied;
   }
-  if (WritableByOthers(st) && (ownFolder || (st.st_mode & S_ISVTX) == 0)) {
-    why = "folder " + folder + " is writable by its group or others";
+  if (!ownFolder && (st.st_mode & S_ISVTX) != 0) return kSOk;
+  if (const std::string open = WhyOthersCanWrite(st); !open.empty()) {
+    why = "folder " + folder + " is " + open + CloseFix(folder);
     return kEAccessDenied;
   }
   return kSOk;
@@ -62,14 +67,14 @@ HResult CheckLibraryFile(const std::string& path, std::string& why) {
     why = "refusing to load " + path + ": " + reason;
     return kEAccessDenied;
   };
-  if (S_ISLNK(st.st_mode)) return refuse("it is a symbolic link");
-  if (!S_ISREG(st.st_mode)) return refuse("it is not a regular file");
-  if (!TrustedOwner(st)) return refuse("it is owned by another user");
-  if (WritableByOthers(st)) return refuse("it is writable by its group or others");
+  if (S_ISLNK(st.st_mode)) return refuse("it is a symbolic link; fix: give the path of the file it names");
+  if (!S_ISREG(st.st_mode)) return refuse("it is not a regular file; fix: give the path of the library itself");
+  if (!TrustedOwner(st)) return refuse("it is owned by another user; fix: install it as your own user or as root");
+  if (const std::string open = WhyOthersCanWrite(st); !open.empty()) return refuse("it is " + open + CloseFix(path));
   // Every step is checked below with lstat: the path must not pass through a link, "." or "..".
   char resolved[PATH_MAX];
   if (realpath(path.c_str(), resolved) == nullptr || path != resolved) {
-    return refuse("its path passes through a symbolic link or a relative step");
+    return refuse("its path passes through a symbolic link or a relative step; fix: give its resolved path");
   }
   bool own = true;
   for (std::string folder = ParentOf(path);; folder = ParentOf(folder)) {

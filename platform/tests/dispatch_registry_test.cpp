@@ -7,10 +7,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 #include "dispatch_test_support.h"
 #include "gantry/CodePage.h"
+#include "testsupport/Groups.h"
+#include "testsupport/UmaskTree.h"
 
 namespace gantry {
 namespace {
@@ -245,6 +249,7 @@ class LibraryCopy {
       EXPECT_EQ(unlink(m_path.c_str()), 0);
       EXPECT_EQ(rename((m_path + ".real").c_str(), m_path.c_str()), 0);
     }
+    EXPECT_EQ(chown(m_home.c_str(), geteuid(), getegid()), 0);
     EXPECT_EQ(chown(m_folder.c_str(), geteuid(), getegid()), 0);
     EXPECT_EQ(chown(m_path.c_str(), geteuid(), getegid()), 0);
     EXPECT_EQ(chmod(m_home.c_str(), 0700), 0);
@@ -273,45 +278,71 @@ TEST(DispatchRegistry, LibraryInAClosedFolderBelowStickyTmpIsRegisteredAndCreate
   ASSERT_EQ(chmod(library.Home().c_str(), 0700), 0);
 }
 
+// Gives `path` to the group `gid` with write access for it, as umask 002 leaves a file or folder.
+void GiveToGroup(const std::string& path, gid_t gid) {
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  ASSERT_EQ(chown(path.c_str(), static_cast<uid_t>(-1), gid), 0) << path;
+  ASSERT_EQ(chmod(path.c_str(), (st.st_mode & 07777) | S_IWGRP), 0) << path;
+}
+
+std::string Fix(const std::string& path) { return "fix: chmod g-w,o-w " + path; }
+
 TEST(DispatchRegistry, LibraryOthersCanChangeIsRefusedAtCreationAndRegistration) {
   TempDataHome home;
   LibraryCopy library(home);
   ASSERT_EQ(RunRegistrar({"-s", library.Path()}), 0);
+  // Groups that are not the owner's private group: one another user belongs to, one nobody belongs to.
+  const std::optional<gid_t> shared = testsupport::GroupWithAnotherMember();
+  const std::optional<gid_t> empty = testsupport::GroupWithoutMembers();
+  const gid_t none = static_cast<gid_t>(-1);
   struct Row {
     const char* what;
     bool needsRoot;
+    gid_t needsGroup;  // `none` when the row needs no group
     std::function<void(const LibraryCopy&)> spoil;
     std::string says;
   };
   const std::string& path = library.Path();
+  const std::string& folder = library.Folder();
   const Row rows[] = {
-      {"file 0666", false, [](const LibraryCopy& l) { ASSERT_EQ(chmod(l.Path().c_str(), 0666), 0); },
-       "writable by its group or others"},
-      {"file group-writable", false, [](const LibraryCopy& l) { ASSERT_EQ(chmod(l.Path().c_str(), 0775), 0); },
-       "writable by its group or others"},
-      {"folder 0777", false, [](const LibraryCopy& l) { ASSERT_EQ(chmod(l.Folder().c_str(), 0777), 0); },
-       "folder " + library.Folder() + " is writable by its group or others"},
-      {"own folder sticky 1777", false, [](const LibraryCopy& l) { ASSERT_EQ(chmod(l.Folder().c_str(), 01777), 0); },
-       "folder " + library.Folder() + " is writable by its group or others"},
-      {"ancestor 0777, not sticky", false, [](const LibraryCopy& l) { ASSERT_EQ(chmod(l.Home().c_str(), 0777), 0); },
-       "folder " + library.Home() + " is writable by its group or others"},
-      {"symbolic link", false,
+      {"file 0666", false, 0, [](const LibraryCopy& l) { ASSERT_EQ(chmod(l.Path().c_str(), 0666), 0); },
+       "it is writable by others; " + Fix(path) + ", or build with umask 022"},
+      {"file writable by a group another user belongs to", false, shared.value_or(none),
+       [&](const LibraryCopy& l) { GiveToGroup(l.Path(), *shared); }, "which other users belong to"},
+      {"file writable by a group nobody belongs to", true, empty.value_or(none),
+       [&](const LibraryCopy& l) { GiveToGroup(l.Path(), *empty); },
+       "which its owner root does not belong to; " + Fix(path)},
+      {"folder 0777", false, 0, [](const LibraryCopy& l) { ASSERT_EQ(chmod(l.Folder().c_str(), 0777), 0); },
+       "folder " + folder + " is writable by others; " + Fix(folder)},
+      {"folder writable by a group another user belongs to", false, shared.value_or(none),
+       [&](const LibraryCopy& l) { GiveToGroup(l.Folder(), *shared); },
+       "folder " + folder + " is writable by its group "},
+      {"own folder sticky 1777", false, 0, [](const LibraryCopy& l) { ASSERT_EQ(chmod(l.Folder().c_str(), 01777), 0); },
+       "folder " + folder + " is writable by others; " + Fix(folder)},
+      {"ancestor 0777, not sticky", false, 0, [](const LibraryCopy& l) { ASSERT_EQ(chmod(l.Home().c_str(), 0777), 0); },
+       "folder " + library.Home() + " is writable by others; " + Fix(library.Home())},
+      {"ancestor writable by a group another user belongs to", false, shared.value_or(none),
+       [&](const LibraryCopy& l) { GiveToGroup(l.Home(), *shared); },
+       "folder " + library.Home() + " is writable by its group "},
+      {"symbolic link", false, 0,
        [](const LibraryCopy& l) {
          ASSERT_EQ(rename(l.Path().c_str(), (l.Path() + ".real").c_str()), 0);
          ASSERT_EQ(symlink((l.Path() + ".real").c_str(), l.Path().c_str()), 0);
        },
-       "symbolic link"},
-      {"file owned by another user", true, [](const LibraryCopy& l) { ASSERT_EQ(chown(l.Path().c_str(), 65534, 65534), 0); },
-       "owned by another user"},
-      {"folder owned by another user", true,
+       "it is a symbolic link; fix: "},
+      {"file owned by another user", true, 0,
+       [](const LibraryCopy& l) { ASSERT_EQ(chown(l.Path().c_str(), 65534, 65534), 0); },
+       "it is owned by another user; fix: "},
+      {"folder owned by another user", true, 0,
        [](const LibraryCopy& l) { ASSERT_EQ(chown(l.Folder().c_str(), 65534, 65534), 0); },
-       "folder " + library.Folder() + " is owned by another user"},
+       "folder " + folder + " is owned by another user; fix: "},
   };
   bool skipped = false;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    if (row.needsRoot && geteuid() != 0) {
-      skipped = true;  // changing an owner needs root
+    if ((row.needsRoot && geteuid() != 0) || row.needsGroup == none) {
+      skipped = true;  // changing an owner needs root; this user may have no group to give the files to
       continue;
     }
     row.spoil(library);
@@ -332,7 +363,25 @@ TEST(DispatchRegistry, LibraryOthersCanChangeIsRefusedAtCreationAndRegistration)
     library.Restore();
     EXPECT_EQ(CreateObject("Gantry.TestControl", object), kSOk);
   }
-  if (skipped) GTEST_SKIP() << "the rows with another owner need root";
+  if (skipped) GTEST_SKIP() << "the rows with another owner or group need root or a group shared with another user";
+}
+
+// A build made under umask 002 by a user with a private group: its folders and library are group-writable, and
+// only their owner is in that group.
+TEST(DispatchRegistry, LibraryInATreeMadeUnderUmask002IsRegisteredAndCreated) {
+  if (!testsupport::IsOwnPrivateGroup(getegid(), geteuid())) GTEST_SKIP() << "this user's group is not its own";
+  testsupport::UmaskTree tree(GANTRY_TEST_CONTROL_PATH);
+  struct stat st {};
+  ASSERT_EQ(stat(tree.Library().c_str(), &st), 0);
+  ASSERT_EQ(st.st_mode & 0777, 0775u);
+  ASSERT_EQ(stat(tree.Folder().c_str(), &st), 0);
+  ASSERT_EQ(st.st_mode & 0777, 0775u);
+  std::string why;
+  EXPECT_EQ(CheckLibraryFile(tree.Library(), why), kSOk) << why;
+  ASSERT_EQ(RunRegistrar({"-s", "--store", tree.StorePath(), tree.Library()}), 0);
+  std::shared_ptr<IDispatchLike> object;
+  EXPECT_EQ(CreateObjectFrom(tree.StorePath(), "Gantry.TestControl", object), kSOk);
+  EXPECT_TRUE(object);
 }
 
 }  // namespace

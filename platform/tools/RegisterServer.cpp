@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
   // folders are resolved, and what would be loaded is checked before it is loaded here.
   struct stat st {};
   if (lstat(library.c_str(), &st) != 0) return Fail("cannot find " + library);
-  if (S_ISLNK(st.st_mode)) return Fail("refusing to register " + library + ": it is a symbolic link");
+  if (S_ISLNK(st.st_mode))
+    return Fail("refusing to register " + library + ": it is a symbolic link; fix: give the path of the file it names");
   char resolved[PATH_MAX];
   if (realpath(library.c_str(), resolved) == nullptr) return Fail("cannot find " + library);
   std::string refused;

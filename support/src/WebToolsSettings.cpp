@@ -1,15 +1,18 @@
 #include "support/WebToolsSettings.h"
 
+#include "IniText.h"
+#include "gantry/WriteAccess.h"
 #include "support/ProgramInfo.h"
 #include "support/SecretMask.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,6 +26,27 @@ const QString kKeyHost = QStringLiteral("WebToolsHost");
 const QString kKeyUserId = QStringLiteral("WebToolsUserId");
 const QString kKeyPassword = QStringLiteral("WebToolsPassword");
 const QString kKeyWebSiteHost = QStringLiteral("WebSiteHost");
+
+// Far more than the four settings need; a larger file is refused rather than read into memory.
+constexpr qint64 kMaxFileSize = 1024 * 1024;
+
+std::function<void()>& CheckedHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+QString ErrnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// The path the open file was reached at, links resolved; `fallback` resolved by name when /proc is not there.
+QString ReachedPath(int fd, const QString& fallback) {
+  char target[PATH_MAX];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+  if (length > 0 && length < static_cast<ssize_t>(sizeof target) && target[0] == '/')
+    return QFile::decodeName(QByteArray(target, static_cast<qsizetype>(length)));
+  const QString resolved = QFileInfo(fallback).canonicalFilePath();
+  return resolved.isEmpty() ? fallback : resolved;
+}
 
 bool IsDigits(QStringView text) {
   if (text.isEmpty()) return false;
@@ -87,62 +111,145 @@ bool WebToolsSettings::IsValidHost(QStringView host) {
   return IsValidHostName(host.left(colon)) && IsValidPort(host.mid(colon + 1));
 }
 
+// Owns the descriptor of the settings file while it is checked and read or written.
+class WebToolsSettings::OpenFile {
+ public:
+  OpenFile() = default;
+  ~OpenFile() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  void Reset(int fd) {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = fd;
+  }
+  [[nodiscard]] int Fd() const { return m_fd; }
+  [[nodiscard]] bool IsOpen() const { return m_fd >= 0; }
+  // Closes it, reporting whether the last writes reached the file.
+  [[nodiscard]] bool Close() {
+    const int fd = std::exchange(m_fd, -1);
+    return fd < 0 || ::close(fd) == 0;
+  }
+
+ private:
+  int m_fd = -1;
+};
+
+void WebToolsSettings::SetCheckedHookForTesting(std::function<void()> hook) { CheckedHook() = std::move(hook); }
+
 int WebToolsSettings::Fail(int number, const QString& description) {
   m_errorNumber = number;
   m_errorDescription = description;
   return number;
 }
 
-// Checked with lstat before anything opens the file, so a link, a FIFO or a device is refused without
-// blocking and a file that others could have changed is never read.
-int WebToolsSettings::CheckFileAccess(bool mustExist) {
-  const QString path = FilePath();
+// A folder the settings live in: the user's own, and nobody else can put another file in its place.
+int WebToolsSettings::CheckFolder(const QString& folder) {
   struct stat info {};
-  if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
-    if (errno == ENOENT && !mustExist) return 0;
-    return Fail(kSettingsErrIo, QStringLiteral("The Web Tools settings file %1 cannot be read: %2.")
-                                    .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-  }
-  if (S_ISLNK(info.st_mode))
-    return Fail(kSettingsErrAccess, QStringLiteral("The Web Tools settings file %1 is a symbolic link; it is not used.").arg(path));
-  if (!S_ISREG(info.st_mode))
-    return Fail(kSettingsErrAccess, QStringLiteral("The Web Tools settings file %1 is not a regular file.").arg(path));
+  if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+    return Fail(kSettingsErrIo, QStringLiteral("The folder %1 of the Web Tools settings cannot be read.").arg(folder));
   if (info.st_uid != ::geteuid())
     return Fail(kSettingsErrAccess,
-                QStringLiteral("The Web Tools settings file %1 belongs to another user; it is not used.").arg(path));
+                QStringLiteral("The folder %1 of the Web Tools settings belongs to another user; the "
+                               "settings in it are not used. Keep them in a folder of your own.")
+                    .arg(folder));
+  if (const std::string open = WhyOthersCanWrite(info); !open.empty())
+    return Fail(kSettingsErrAccess,
+                QStringLiteral("The folder %1 of the Web Tools settings can be written by other users (it is %2); the "
+                               "settings in it are not used. Close it (%3) and try again.")
+                    .arg(folder, QString::fromStdString(open),
+                         QString::fromStdString(CloseWriteAccessCommand(QFile::encodeName(folder).toStdString()))));
+  return 0;
+}
+
+// The name is looked at first, so that a FIFO or a device (or a link to one) is never opened; what counts is the
+// open file, checked with fstat, whatever the name leads to by then.
+int WebToolsSettings::OpenChecked(bool create, OpenFile& file) {
+  const QString path = FilePath();
+  const QString folder = QFileInfo(path).absolutePath();
+  const QByteArray name = QFile::encodeName(path);
+  if (create) {
+    if (const int rc = CheckFolder(folder); rc != 0) return rc;  // nothing is created in a folder others can write
+  }
+  struct stat info {};
+  if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode))
+    return Fail(kSettingsErrAccess,
+                QStringLiteral("The Web Tools settings file %1 is not a regular file; it is not used. "
+                               "Replace it with a file readable by you alone (chmod 600).")
+                    .arg(path));
+  const int flags = (create ? O_WRONLY | O_CREAT : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  file.Reset(::open(name.constData(), flags, 0600));
+  if (!file.IsOpen()) {
+    if (errno == ENOENT && !create) return 0;
+    return Fail(kSettingsErrIo,
+                QStringLiteral("The Web Tools settings file %1 cannot be opened: %2.").arg(path, ErrnoText()));
+  }
+  if (::fstat(file.Fd(), &info) != 0)
+    return Fail(kSettingsErrIo,
+                QStringLiteral("The Web Tools settings file %1 cannot be read: %2.").arg(path, ErrnoText()));
+  const QString reached = ReachedPath(file.Fd(), path);
+  const QString shown = reached == path ? path : QStringLiteral("%1 (which leads to %2)").arg(path, reached);
+  if (!S_ISREG(info.st_mode))
+    return Fail(kSettingsErrAccess,
+                QStringLiteral("The Web Tools settings file %1 is not a regular file; it is not used. "
+                               "Replace it with a file readable by you alone (chmod 600).")
+                    .arg(shown));
+  if (info.st_uid != ::geteuid())
+    return Fail(kSettingsErrAccess,
+                QStringLiteral("The Web Tools settings file %1 belongs to another user; it is not used. "
+                               "Replace it with a file of your own, readable by you alone (chmod 600).")
+                    .arg(shown));
   if ((info.st_mode & 077) != 0)
     return Fail(kSettingsErrAccess,
                 QStringLiteral("The Web Tools settings file %1 can be read or written by other users; it is not used. "
-                               "Make it readable by its owner alone (chmod 600) and try again.")
-                    .arg(path));
-  const QString folder = QFileInfo(path).absolutePath();
-  if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-    return Fail(kSettingsErrIo, QStringLiteral("The folder %1 of the Web Tools settings cannot be read.").arg(folder));
-  if (info.st_uid != ::geteuid() || (info.st_mode & S_IWOTH) != 0)
-    return Fail(kSettingsErrAccess,
-                QStringLiteral("The folder %1 of the Web Tools settings belongs to another user or can be written by "
-                               "other users; the settings in it are not used.")
-                    .arg(folder));
+                               "Make it readable by its owner alone (chmod 600 %2) and try again.")
+                    .arg(shown, reached));
+  if (const int rc = CheckFolder(folder); rc != 0) return rc;
+  const QString reachedFolder = QFileInfo(reached).absolutePath();
+  if (reachedFolder != folder) return CheckFolder(reachedFolder);
   return 0;
+}
+
+int WebToolsSettings::ReadAll(const OpenFile& file, QByteArray& text) {
+  text.clear();
+  char buffer[16 * 1024];
+  for (;;) {
+    const ssize_t count = ::read(file.Fd(), buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0)
+      return Fail(kSettingsErrIo,
+                  QStringLiteral("The Web Tools settings file %1 cannot be read: %2.").arg(FilePath(), ErrnoText()));
+    if (count == 0) return 0;
+    if (text.size() + count > kMaxFileSize)
+      return Fail(kSettingsErrIo,
+                  QStringLiteral("The Web Tools settings file %1 is too large to be a settings file.").arg(FilePath()));
+    text.append(buffer, count);
+  }
 }
 
 int WebToolsSettings::Load() {
   m_values = WebToolsValues{};
   m_errorNumber = 0;
   m_errorDescription.clear();
-  if (const int rc = CheckFileAccess(false); rc != 0) return rc;
-  if (!QFileInfo::exists(FilePath())) return 0;
-
-  QSettings store(FilePath(), QSettings::IniFormat);
-  store.setFallbacksEnabled(false);
-  if (store.status() != QSettings::NoError)
-    return Fail(kSettingsErrIo, QStringLiteral("The Web Tools settings file %1 cannot be read.").arg(FilePath()));
+  OpenFile file;
+  if (const int rc = OpenChecked(false, file); rc != 0) return rc;
+  if (!file.IsOpen()) return 0;  // no file: the defaults
+  if (CheckedHook()) CheckedHook()();
+  QByteArray text;
+  if (const int rc = ReadAll(file, text); rc != 0) return rc;
+  QHash<QString, QString> read;
+  if (!ini::ReadTopLevel(text, read))
+    return Fail(kSettingsErrIo, QStringLiteral("The Web Tools settings file %1 cannot be read: a section header has no "
+                                               "closing \"]\".")
+                                    .arg(FilePath()));
   WebToolsValues values;
-  values.host = store.value(kKeyHost).toString().trimmed();
+  values.host = read.value(kKeyHost).trimmed();
   if (values.host.isEmpty()) values.host = QString::fromLatin1(kDefaultWebToolsHost);
-  values.userId = store.value(kKeyUserId).toString();
-  values.password = store.value(kKeyPassword).toString();
-  values.webSiteHost = store.value(kKeyWebSiteHost).toString().trimmed();
+  values.userId = read.value(kKeyUserId);
+  values.password = read.value(kKeyPassword);
+  values.webSiteHost = read.value(kKeyWebSiteHost).trimmed();
   RegisterSecret(values.password);
   RegisterSecret(values.userId);
   // Only the setting's name goes into the message: the file's values are never shown.
@@ -169,27 +276,22 @@ int WebToolsSettings::Save(const WebToolsValues& values) {
     if (::mkdir(dir.constData(), 0700) != 0 && errno != EEXIST)
       return Fail(kSettingsErrIo, QStringLiteral("The folder %1 cannot be created.").arg(folder));
   }
-  if (QFileInfo::exists(path)) {
-    if (const int rc = CheckFileAccess(true); rc != 0) return rc;
-  } else {
-    // Created readable by its owner alone before a single value is written into it.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-      return Fail(kSettingsErrIo, QStringLiteral("The Web Tools settings file %1 cannot be created.").arg(path));
-    ::close(fd);
+  OpenFile file;
+  if (const int rc = OpenChecked(true, file); rc != 0) return rc;
+  const QByteArray text = ini::WriteGeneral({{kKeyHost, values.host},
+                                             {kKeyUserId, values.userId},
+                                             {kKeyPassword, values.password},
+                                             {kKeyWebSiteHost, values.webSiteHost}});
+  bool written = true;
+  for (qsizetype done = 0; written && done < text.size();) {
+    const ssize_t count = ::pwrite(file.Fd(), text.constData() + done, static_cast<size_t>(text.size() - done), done);
+    if (count < 0 && errno == EINTR) continue;
+    written = count > 0;
+    if (written) done += count;
   }
-  QSettings store(path, QSettings::IniFormat);
-  store.setFallbacksEnabled(false);
-  store.setValue(kKeyHost, values.host);
-  store.setValue(kKeyUserId, values.userId);
-  store.setValue(kKeyPassword, values.password);
-  store.setValue(kKeyWebSiteHost, values.webSiteHost);
-  store.sync();
-  if (store.status() != QSettings::NoError)
+  written = written && ::ftruncate(file.Fd(), text.size()) == 0 && ::fsync(file.Fd()) == 0;
+  if (!file.Close() || !written)
     return Fail(kSettingsErrIo, QStringLiteral("The Web Tools settings file %1 cannot be written.").arg(path));
-  // Saving replaces the file; make sure the new one is still the owner's alone.
-  if (::chmod(QFile::encodeName(path).constData(), 0600) != 0)
-    return Fail(kSettingsErrIo, QStringLiteral("The Web Tools settings file %1 cannot be protected.").arg(path));
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "support/VexoDummyRoutines.h"
 #include "support/WebToolsSettings.h"
 #include "support/testing/TempSettingsHome.h"
+#include "testsupport/Groups.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <future>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +28,25 @@ namespace {
 int FileMode(const QString& path) {
   struct stat info {};
   return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? static_cast<int>(info.st_mode & 0777) : -1;
+}
+
+bool WriteAt(const QString& path, const QByteArray& content, int mode) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) return false;
+  file.close();
+  return ::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode)) == 0;
+}
+
+QByteArray ReadAt(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Gives `path` to the group `gid` with write access for it, as umask 002 leaves a folder.
+bool GiveToGroup(const QString& path, gid_t gid, int mode) {
+  const QByteArray name = QFile::encodeName(path);
+  return ::chown(name.constData(), static_cast<uid_t>(-1), gid) == 0 &&
+         ::chmod(name.constData(), static_cast<mode_t>(mode)) == 0;
 }
 
 class SettingsTest : public ::testing::Test {
@@ -141,38 +162,72 @@ TEST_F(SettingsTest, WebToolsReadsItsOwnFileAloneNeverQtsFallbacks) {
   QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("/etc/xdg"));
 }
 
-TEST_F(SettingsTest, WebToolsRefusesWhatIsNotTheOwnersClosedFileBeforeOpeningIt) {
+TEST_F(SettingsTest, WebToolsRefusesWhatIsNotTheOwnersClosedFileBeforeReadingIt) {
   const QString path = home.Path() + QStringLiteral("/Gantry/WebTools.conf");
   const QString folder = home.Path() + QStringLiteral("/Gantry");
+  const QString elsewhere = home.Path() + QStringLiteral("/elsewhere");
+  const QString target = elsewhere + QStringLiteral("/WebTools.conf");
   const QByteArray content = "[General]\nWebToolsPassword=hunter22\n";
+  const std::optional<gid_t> shared = testsupport::GroupWithAnotherMember();
+  const auto linkTo = [&](const QByteArray& bytes, int mode, int folderMode) {
+    return QDir().mkpath(folder) && QDir().mkpath(elsewhere) &&
+           ::chmod(QFile::encodeName(elsewhere).constData(), static_cast<mode_t>(folderMode)) == 0 &&
+           WriteAt(target, bytes, mode) && QFile::link(target, path);
+  };
   struct Row {
     const char* what;
-    bool needsRoot;
+    bool usable;
     std::function<bool()> arrange;
     QString says;
   };
   const Row rows[] = {
-      {"FIFO", false, [&] { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
+      {"FIFO", true, [&] { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
        QStringLiteral("not a regular file")},
-      {"symbolic link to an owner-only file", false,
+      {"symbolic link to a FIFO", true,
        [&] {
-         return home.WriteFile(QStringLiteral("real.conf"), content, 0600) &&
-                QFile::link(folder + QStringLiteral("/real.conf"), path);
+         return QDir().mkpath(elsewhere) && ::mkfifo(QFile::encodeName(target).constData(), 0600) == 0 &&
+                QFile::link(target, path);
        },
-       QStringLiteral("symbolic link")},
-      {"folder writable by others", false,
+       QStringLiteral("not a regular file")},
+      {"symbolic link to a file others can read", true, [&] { return linkTo(content, 0640, 0700); },
+       QStringLiteral(
+           "%1 (which leads to %2) can be read or written by other users; it is not used. Make it readable by its "
+           "owner alone (chmod 600 %2)")
+           .arg(path, target)},
+      {"symbolic link to a file in a folder others can write", true, [&] { return linkTo(content, 0600, 0777); },
+       QStringLiteral(
+           "The folder %1 of the Web Tools settings can be written by other users (it is writable by others)")
+           .arg(elsewhere)},
+      {"folder writable by others", true,
        [&] {
          return home.WriteFile(QStringLiteral("WebTools.conf"), content, 0600) &&
                 ::chmod(QFile::encodeName(folder).constData(), 0777) == 0;
        },
-       QStringLiteral("can be written by other users")},
-      {"file of another user", true,
+       QStringLiteral("can be written by other users (it is writable by others); the settings in it are not used. "
+                      "Close it (chmod g-w,o-w %1)")
+           .arg(folder)},
+      {"folder writable by a group another user belongs to", shared.has_value(),
+       [&] {
+         return home.WriteFile(QStringLiteral("WebTools.conf"), content, 0600) && GiveToGroup(folder, *shared, 0770);
+       },
+       QStringLiteral("The folder %1 of the Web Tools settings can be written by other users (it is writable by its "
+                      "group ")
+           .arg(folder)},
+      {"symbolic link to a file in a folder a group another user belongs to can write", shared.has_value(),
+       [&] { return linkTo(content, 0600, 0700) && GiveToGroup(elsewhere, *shared, 0770); },
+       QStringLiteral("The folder %1 of the Web Tools settings can be written by other users (it is writable by its "
+                      "group ")
+           .arg(elsewhere)},
+      {"file of another user", ::geteuid() == 0,
        [&] {
          return home.WriteFile(QStringLiteral("WebTools.conf"), content, 0600) &&
                 ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
        },
        QStringLiteral("belongs to another user")},
-      {"folder of another user", true,
+      {"symbolic link to a file of another user", ::geteuid() == 0,
+       [&] { return linkTo(content, 0600, 0700) && ::chown(QFile::encodeName(target).constData(), 65534, 65534) == 0; },
+       QStringLiteral("belongs to another user")},
+      {"folder of another user", ::geteuid() == 0,
        [&] {
          return home.WriteFile(QStringLiteral("WebTools.conf"), content, 0600) &&
                 ::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0;
@@ -182,8 +237,8 @@ TEST_F(SettingsTest, WebToolsRefusesWhatIsNotTheOwnersClosedFileBeforeOpeningIt)
   bool skipped = false;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    if (row.needsRoot && ::geteuid() != 0) {
-      skipped = true;  // changing an owner needs root
+    if (!row.usable) {
+      skipped = true;  // changing an owner needs root; this user may have no group shared with another user
       continue;
     }
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -193,9 +248,186 @@ TEST_F(SettingsTest, WebToolsRefusesWhatIsNotTheOwnersClosedFileBeforeOpeningIt)
     EXPECT_TRUE(settings.LastErrorDescription().contains(row.says)) << settings.LastErrorDescription().toStdString();
     EXPECT_FALSE(settings.LastErrorDescription().contains(QStringLiteral("hunter22")));
     EXPECT_TRUE(settings.Password().isEmpty());
+    WebToolsSettings writer;
+    EXPECT_EQ(writer.Save({}), kSettingsErrAccess) << "nothing is written where the checks fail";
+    if (QFileInfo(target).isFile()) {
+      EXPECT_EQ(ReadAt(target), content);
+    }
     ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QDir(elsewhere).removeRecursively());
   }
-  if (skipped) GTEST_SKIP() << "the rows with another owner need root";
+  if (skipped) GTEST_SKIP() << "the rows with another owner or group need root or a group shared with another user";
+}
+
+// Dotfile managers keep the file elsewhere and link to it: the link is followed to the user's own closed file,
+// for reading and for writing, and stays a link.
+TEST_F(SettingsTest, WebToolsFollowsALinkToTheUsersOwnClosedFile) {
+  const QString path = home.Path() + QStringLiteral("/Gantry/WebTools.conf");
+  const QString dotfiles = home.Path() + QStringLiteral("/dotfiles");
+  const QString target = dotfiles + QStringLiteral("/WebTools.conf");
+  ASSERT_TRUE(QDir().mkpath(home.Path() + QStringLiteral("/Gantry")));
+  ASSERT_TRUE(QDir().mkpath(dotfiles));
+  ASSERT_EQ(::chmod(QFile::encodeName(dotfiles).constData(), 0700), 0);
+  ASSERT_TRUE(WriteAt(target, "[General]\nWebToolsUserId=LINKED\nWebToolsHost=linked.example\n", 0600));
+  ASSERT_TRUE(QFile::link(target, path));
+  WebToolsSettings settings;
+  ASSERT_EQ(settings.Load(), 0) << settings.LastErrorDescription().toStdString();
+  EXPECT_EQ(settings.UserId(), QStringLiteral("LINKED"));
+  EXPECT_EQ(settings.Host(), QStringLiteral("linked.example"));
+
+  WebToolsSettings writer;
+  ASSERT_EQ(writer.Save({QStringLiteral("saved.example"), QStringLiteral("SAVED"), {}, {}}), 0)
+      << writer.LastErrorDescription().toStdString();
+  EXPECT_TRUE(QFileInfo(path).isSymLink());
+  EXPECT_EQ(FileMode(target), 0600);
+  ASSERT_EQ(settings.Load(), 0) << settings.LastErrorDescription().toStdString();
+  EXPECT_EQ(settings.UserId(), QStringLiteral("SAVED"));
+}
+
+// A build or settings folder under umask 002 is group-writable; that is harmless while the group is the user's own.
+TEST_F(SettingsTest, WebToolsAcceptsAFolderOnlyItsUsersPrivateGroupCanWrite) {
+  if (!testsupport::IsOwnPrivateGroup(::getegid(), ::geteuid())) GTEST_SKIP() << "this user's group is not its own";
+  const QString folder = home.Path() + QStringLiteral("/Gantry");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0775), 0);
+  WebToolsSettings writer;
+  ASSERT_EQ(writer.Save({QStringLiteral("host.example"), QStringLiteral("USER2"), {}, {}}), 0)
+      << writer.LastErrorDescription().toStdString();
+  WebToolsSettings settings;
+  ASSERT_EQ(settings.Load(), 0) << settings.LastErrorDescription().toStdString();
+  EXPECT_EQ(settings.UserId(), QStringLiteral("USER2"));
+}
+
+// The name may lead to another file by the time the values are read: they still come from the checked file.
+TEST_F(SettingsTest, WebToolsValuesComeFromTheFileWhoseChecksPassed) {
+  const QString folder = home.Path() + QStringLiteral("/Gantry");
+  ASSERT_TRUE(home.WriteFile(QStringLiteral("WebTools.conf"), "[General]\nWebToolsUserId=CHECKED\n", 0600));
+  ASSERT_TRUE(home.WriteFile(QStringLiteral("other.conf"),
+                             "[General]\nWebToolsUserId=OTHER\nWebToolsHost=other.example\nWebToolsPassword=otherpw\n",
+                             0644));
+  bool swapped = false;
+  WebToolsSettings::SetCheckedHookForTesting([&] {
+    swapped = ::rename(QFile::encodeName(folder + QStringLiteral("/other.conf")).constData(),
+                       QFile::encodeName(folder + QStringLiteral("/WebTools.conf")).constData()) == 0;
+  });
+  WebToolsSettings settings;
+  const int loaded = settings.Load();
+  WebToolsSettings::SetCheckedHookForTesting({});
+  ASSERT_TRUE(swapped);
+  ASSERT_EQ(loaded, 0) << settings.LastErrorDescription().toStdString();
+  EXPECT_EQ(settings.UserId(), QStringLiteral("CHECKED"));
+  EXPECT_EQ(settings.Host(), QStringLiteral("secure.shippingapis.com"));
+  EXPECT_TRUE(settings.Password().isEmpty());
+}
+
+// Values as users write them by hand are read as QSettings reads them (QSettings itself is the yardstick).
+TEST_F(SettingsTest, WebToolsReadsHandWrittenValuesAsQSettingsDoes) {
+  const QByteArray files[] = {
+      "[General]\nWebToolsPassword=plain\n",
+      "[General]\nWebToolsPassword = \"pa ss=;word\" ; a comment\n",
+      "[General]\nWebToolsPassword=  blanks around  \t\n",
+      "[General]\nWebToolsPassword=\"  quoted blanks  \"\n",
+      "[General]\nWebToolsPassword=\"half\"quoted  \n",
+      "[General]\nWebToolsPassword=a\\tb\\x41\\101\\\"q\\\\ \\z\\\n",
+      "[General]\nWebToolsPassword=\\x263a\\x2z \\0\n",
+      "[General]\nWebToolsPassword=ends in an escape  \\",
+      "[General]\nWebToolsPassword=blanks then hex  \\x41\n",
+      "[General]\nWebToolsPassword=one, two\n",
+      "[General]\nWebToolsPassword=\"one, two\"\n",
+      "[General]\nWebToolsPassword=semi;colon\n",
+      "[General]\nWebToolsPassword=equals=sign\n",
+      "[General]\nWebToolsPassword=@@at\n",
+      "[General]\nWebToolsPassword=@at\n",
+      "[General]\nWebToolsPassword=@ByteArray(bytes)\n",
+      "[General]\nWebToolsPassword=@String(text)\n",
+      "[General]\nWebToolsPassword=@Invalid()\n",
+      "[General]\nWebToolsPassword=@Rect(1 2 3 4)\n",
+      "[General]\nWebToolsPassword=@Size(1 2 3)\n",
+      "[General]\nWebToolsPassword=continued \\\n  on the next line\n",
+      "[General]\nWebToolsPassword=\"quoted\nacross lines\"\n",
+      "[General]\nWebToolsPassword=caf\xc3\xa9 \xe2\x98\xba\n",
+      "[General]\nwebtoolspassword=lowercase key\n",
+      "[General]\nWebToolsPassword=first\nWebToolsPassword=second\n",
+      "WebToolsPassword=before any section\n[Other]\nWebToolsPassword=elsewhere\n",
+      "[Other]\nWebToolsPassword=elsewhere\n[general]\nWebToolsUserId=lower general\n",
+      "[%General]\nWebToolsPassword=percent general\n",
+      "[ General ]\nWebTools%50assword=escaped key\n",
+      "[General]\nWeb\\ToolsPassword=slash key\n",
+      "\xef\xbb\xbf[General]\r\nWebToolsPassword=after a BOM\r\nWebToolsUserId=crlf\r\n",
+      "\xef\xbb\xbf\xef\xbb\xbfWebToolsPassword=two byte order marks\n",
+      "\xef\xbb\xbf  WebToolsPassword=a byte order mark, then blanks\n",
+      "[General]\nWebToolsPassword=\xef\xbb\xbfa byte order mark in the value\n",
+      "[General]\nWebToolsPassword\xc3=a key that ends in half a character\nWebToolsUserId=caf\xc3\n",
+      "[General]\n; WebToolsPassword=commented out\n  WebToolsUserId=indented\n",
+      "[General]\nWebToolsPassword\nWebToolsUserId=after a line without a value\n",
+      "[General\nWebToolsPassword=section without its bracket\n",
+      "[General]\nWebToolsPassword=\"never closed\nWebToolsUserId=swallowed\n",
+  };
+  const QString folder = home.Path() + QStringLiteral("/Gantry");
+  int row = 0;
+  for (const QByteArray& file : files) {
+    SCOPED_TRACE(file.toStdString());
+    // QSettings keeps what it read of a file by name: every row is read from a file of its own.
+    const QString yardstick = folder + QStringLiteral("/yardstick%1.conf").arg(++row);
+    ASSERT_TRUE(home.WriteFile(QStringLiteral("WebTools.conf"), file, 0600));
+    ASSERT_TRUE(WriteAt(yardstick, file, 0600));
+    QSettings qt(yardstick, QSettings::IniFormat);
+    const bool qtRead = qt.status() == QSettings::NoError;
+    WebToolsSettings settings;
+    const int loaded = settings.Load();
+    if (!qtRead) {
+      EXPECT_EQ(loaded, kSettingsErrIo);
+      continue;
+    }
+    ASSERT_EQ(loaded, 0) << settings.LastErrorDescription().toStdString();
+    EXPECT_EQ(settings.Password(), qt.value(QStringLiteral("WebToolsPassword")).toString());
+    EXPECT_EQ(settings.UserId(), qt.value(QStringLiteral("WebToolsUserId")).toString());
+  }
+}
+
+// What Save writes, QSettings reads back unchanged, and what QSettings writes, Load reads back unchanged.
+TEST_F(SettingsTest, WebToolsWritesValuesAsQSettingsDoes) {
+  const QString values[] = {
+      QStringLiteral("pa ss=;word"),
+      QStringLiteral(" leading"),
+      QStringLiteral("trailing "),
+      QStringLiteral("\"quoted\""),
+      QStringLiteral("back\\slash"),
+      QStringLiteral("@at"),
+      QStringLiteral("@@two"),
+      QStringLiteral("tab\there"),
+      QStringLiteral("line\nbreak\r"),
+      QStringLiteral("comma, list"),
+      QStringLiteral("caf\u00e9 \u263a"),
+      QString::fromUcs4(U"emoji \U0001F600"),
+      QString(),
+      QStringLiteral("\x01\x1f\x7f"),
+      QString::fromUtf16(u"nul\u0000 1f", 7),
+      QStringLiteral("@ByteArray(x)"),
+  };
+  const QString folder = home.Path() + QStringLiteral("/Gantry");
+  int row = 0;
+  for (const QString& value : values) {
+    SCOPED_TRACE(value.toStdString());
+    WebToolsSettings writer;
+    ASSERT_EQ(writer.Save({QStringLiteral("host.example"), QStringLiteral("USER"), value, {}}), 0)
+        << writer.LastErrorDescription().toStdString();
+    const QString saved = folder + QStringLiteral("/saved%1.conf").arg(++row);
+    ASSERT_TRUE(WriteAt(saved, ReadAt(WebToolsSettings::FilePath()), 0600));
+    QSettings readBack(saved, QSettings::IniFormat);
+    EXPECT_EQ(readBack.value(QStringLiteral("WebToolsPassword")).toString(), value);
+    EXPECT_EQ(readBack.value(QStringLiteral("WebToolsUserId")).toString(), QStringLiteral("USER"));
+
+    const QString written = folder + QStringLiteral("/written%1.conf").arg(row);
+    {
+      QSettings qt(written, QSettings::IniFormat);
+      qt.setValue(QStringLiteral("WebToolsPassword"), value);
+    }
+    ASSERT_TRUE(home.WriteFile(QStringLiteral("WebTools.conf"), ReadAt(written), 0600));
+    WebToolsSettings reader;
+    ASSERT_EQ(reader.Load(), 0) << reader.LastErrorDescription().toStdString();
+    EXPECT_EQ(reader.Password(), value);
+  }
 }
 
 TEST(WebToolsHost, AcceptsAHostNameOrAddressWithAnOptionalPortOnly) {

@@ -1,13 +1,18 @@
 #pragma once
 // The Web Tools host, user ID and password and the maker's web-site host, shared by the three programs and read
 // from ~/.config/Gantry/WebTools.conf ($XDG_CONFIG_HOME/Gantry/WebTools.conf) alone: Qt's fallback files
-// (~/.config/Gantry.conf, /etc/xdg/...) are never read. The file holds a client secret: it is created with mode
-// 0600 before anything is written to it; before it is opened it must be a regular file (not a link) that its
-// user owns and no one else can read or write, in a folder of that user's that others cannot write; anything
-// else is refused without reading it. No value is ever put into a message. Hosts are a host name or an IP address with an
-// optional port, nothing more.
+// (~/.config/Gantry.conf, /etc/xdg/...) are never read. The file holds a client secret. It is opened (a link is
+// followed, as ssh does with its own files) and the open file is checked: a regular file that its user owns and
+// no one else can read or write, in folders of that user's (the one it is configured in and the one it was
+// reached in) that no one else can write (WriteAccess.h: a group-writable folder passes only when the group is
+// the user's own private group). The values are then read from that open file, never from the name again;
+// anything else is refused without reading it. Save writes through the same checks, creating the file with mode
+// 0600 before anything is written to it. No value is ever put into a message. Hosts are a host name or an IP
+// address with an optional port, nothing more.
 #include <QString>
 #include <QStringView>
+
+#include <functional>
 
 namespace gantry {
 
@@ -30,7 +35,8 @@ class WebToolsSettings {
   // Reads the file; a missing file gives the defaults. 0 on success; else a number and a description.
   // The password and user ID read are registered as secrets (SecretMask.h).
   [[nodiscard]] int Load();
-  // Writes `values`, creating the file 0600 (and its folder 0700) first. For set-up and tests.
+  // Writes `values` as the file's whole content (a [General] section in QSettings' INI form), creating the file
+  // 0600 (and its folder 0700) first. For set-up and tests.
   [[nodiscard]] int Save(const WebToolsValues& values);
 
   [[nodiscard]] const WebToolsValues& Values() const { return m_values; }
@@ -47,9 +53,18 @@ class WebToolsSettings {
   // optional ":port" of 1 to 65535.
   [[nodiscard]] static bool IsValidHost(QStringView host);
 
+  // Tests only: `hook` runs in Load between the checks of the open file and the reading of its values (an empty
+  // hook runs nothing).
+  static void SetCheckedHookForTesting(std::function<void()> hook);
+
  private:
+  class OpenFile;
   int Fail(int number, const QString& description);
-  [[nodiscard]] int CheckFileAccess(bool mustExist);
+  // Opens the file (creating it when `create`) and checks the open file and its folders. 0 with `file` closed
+  // when the file is missing and not to be created.
+  [[nodiscard]] int OpenChecked(bool create, OpenFile& file);
+  [[nodiscard]] int CheckFolder(const QString& folder);
+  [[nodiscard]] int ReadAll(const OpenFile& file, QByteArray& text);
 
   WebToolsValues m_values;
   int m_errorNumber = 0;
