@@ -1,13 +1,15 @@
 // TrackShipment's answers at the sizes that matter for memory, over loopback from the local fake: the largest
 // answer the event list takes (32,767 detail events), the answer within the 16 MiB transfer limit whose parse
-// costs the most (as many elements as an answer may hold), and 16 MiB of tiny children (4 million elements),
-// refused before it is parsed. The counter peak_rss_mb is the process's peak resident memory so far (the
-// benchmarks run in the order below).
+// costs the most (as many elements as an answer may hold, with attributes), and 16 MiB of tiny children (4 million
+// elements), plainly and behind markup that hides them from a count of the text, each refused when its parse
+// reaches the memory of the most elements an answer may hold. The counter peak_rss_mb is the process's peak resident
+// memory so far (the benchmarks run in the order below; run one alone with --benchmark_filter for its own peak).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
 #include <string>
+#include <string_view>
 
 #include "pindrel/TrackingComponent.h"
 #include "postal/AnswerChecks.h"
@@ -56,14 +58,17 @@ void BM_TrackLargestAnswerTaken(benchmark::State& state) {
 }
 BENCHMARK(BM_TrackLargestAnswerTaken)->Unit(benchmark::kMillisecond);
 
-// The answer within the transfer limit that costs the parse the most: as many elements as an answer may hold,
-// each with a text, filling 16 MiB. It is parsed whole and then refused as too many events.
+// The answer within the transfer limit that costs the parse the most: as many elements as an answer may hold, an
+// attribute on every third (near all the parse's memory holds besides), each with a text, filling 16 MiB. It is
+// parsed whole and then refused as too many events.
 void BM_TrackMostElementsParsed(benchmark::State& state) {
   const std::string frame = Answer("");
   const std::size_t children = static_cast<std::size_t>(gantry::kMaxAnswerElements) - 2;
-  const std::string text((kTransferLimit - frame.size()) / children - 7, 'x');
+  const std::size_t markup = children * std::string_view("<a></a>").size() +
+                             (children + 2) / 3 * std::string_view(" b=\"1\"").size();
+  const std::string text((kTransferLimit - frame.size() - markup) / children, 'x');
   std::string events;
-  for (std::size_t n = children; n > 0; --n) events += "<a>" + text + "</a>";
+  for (std::size_t n = 0; n < children; ++n) events += (n % 3 == 0 ? "<a b=\"1\">" : "<a>") + text + "</a>";
   Track(state, Answer(events), gantry::kErrTooManyEntries);
 }
 BENCHMARK(BM_TrackMostElementsParsed)->Unit(benchmark::kMillisecond);
@@ -78,5 +83,28 @@ void BM_TrackSixteenMiBOfTinyEvents(benchmark::State& state) {
   Track(state, Answer(events), gantry::kErrTooManyEntries);
 }
 BENCHMARK(BM_TrackSixteenMiBOfTinyEvents)->Unit(benchmark::kMillisecond);
+
+// 16 MiB of tiny children again, behind markup that holds "<!--" where no comment starts: in a processing
+// instruction, in a DOCTYPE entity value, in an attribute value. A comment at the end closes what a reading of the
+// text that took "<!--" for a comment would skip. Each is refused like the plain flood, by the parse's own bound.
+void TrackHiddenFlood(benchmark::State& state, const std::string& prolog, const std::string& trackInfoId) {
+  const std::string head = prolog + "<TrackResponse><TrackInfo ID=\"" + trackInfoId + "\">";
+  const std::string tail = "<!---->" + std::string("</TrackInfo></TrackResponse>");
+  std::string answer = head;
+  for (std::size_t n = (kTransferLimit - head.size() - tail.size()) / 4; n > 0; --n) answer += "<a/>";
+  answer += tail;
+  Track(state, answer, gantry::kErrTooManyEntries);
+}
+
+void BM_TrackFloodHiddenByInstruction(benchmark::State& state) { TrackHiddenFlood(state, "<?x ><!--?>", "B"); }
+BENCHMARK(BM_TrackFloodHiddenByInstruction)->Unit(benchmark::kMillisecond);
+
+void BM_TrackFloodHiddenByEntityValue(benchmark::State& state) {
+  TrackHiddenFlood(state, "<!DOCTYPE TrackResponse [<!ENTITY e \"><!--\">]>", "B");
+}
+BENCHMARK(BM_TrackFloodHiddenByEntityValue)->Unit(benchmark::kMillisecond);
+
+void BM_TrackFloodHiddenByAttributeValue(benchmark::State& state) { TrackHiddenFlood(state, "", "<!--"); }
+BENCHMARK(BM_TrackFloodHiddenByAttributeValue)->Unit(benchmark::kMillisecond);
 
 }  // namespace
