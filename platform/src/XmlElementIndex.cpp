@@ -17,6 +17,10 @@ bool TreeIndexer::for_each(pugi::xml_node& node) {
     m_tooDeep = true;
     return false;
   }
+  if (m_elements.size() >= kXmlMaxElements) {
+    m_tooMany = true;
+    return false;
+  }
   const auto k = static_cast<std::uint32_t>(m_elements.size());
   const char* name = node.name();
   try {

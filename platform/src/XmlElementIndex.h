@@ -46,7 +46,8 @@ struct IndexedElement {
 inline pugi::xml_node NodeOf(const IndexedElement& element) { return pugi::xml_node(element.node); }
 
 // Indexes the elements on the parser's own walk of the tree, which calls back once per node, and stops at the
-// first element nested deeper than kXmlMaxDepth. The walk's depth counts the top element as 0.
+// first element nested deeper than kXmlMaxDepth or past the first kXmlMaxElements. The walk's depth counts the top
+// element as 0.
 class TreeIndexer final : public pugi::xml_tree_walker {
  public:
   explicit TreeIndexer(std::vector<IndexedElement>& elements) : m_elements(elements) {
@@ -56,6 +57,7 @@ class TreeIndexer final : public pugi::xml_tree_walker {
   bool for_each(pugi::xml_node& node) override;
 
   [[nodiscard]] bool TooDeep() const { return m_tooDeep; }
+  [[nodiscard]] bool TooMany() const { return m_tooMany; }
   [[nodiscard]] bool OutOfMemory() const { return m_outOfMemory; }
 
  private:
@@ -63,6 +65,7 @@ class TreeIndexer final : public pugi::xml_tree_walker {
   std::uint32_t m_open[kXmlMaxDepth] = {};        // the element open at each depth
   std::uint32_t m_lastChild[kXmlMaxDepth + 1];    // the last element met at each depth below the open ones
   bool m_tooDeep = false;
+  bool m_tooMany = false;
   bool m_outOfMemory = false;
 };
 

@@ -88,6 +88,8 @@ void XmlReader::Impl::IndexChildren(const IndexedElement& parent) {
   index.parent = nullptr;
   index.children.clear();
   try {
+    // The parent's child nodes bound its child elements: room for them at once, with no doubling on the way.
+    index.children.reserve(parent.childNodes);
     for (const IndexedElement* child = FirstChild(parent); child != nullptr; child = Next(*child)) {
       index.children.push_back({child->name, child->nameLength, child});
     }

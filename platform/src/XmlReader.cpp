@@ -6,9 +6,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "XmlParseBudget.h"
 #include "XmlReaderImpl.h"
 #include "gantry/CodePage.h"
 #include "gantry/Component.h"
@@ -22,6 +24,10 @@ namespace {
 // of an answer hold just one text, and half as many nodes are made and indexed.
 constexpr unsigned kParseOptions =
     pugi::parse_cdata | pugi::parse_wconv_attribute | pugi::parse_eol | pugi::parse_embed_pcdata;
+
+// What the parser's tree takes for an element (its node record, on 64-bit builds): the memory of a parse divided by
+// it bounds the number of elements.
+constexpr std::size_t kParserElementBytes = 64;
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
@@ -109,14 +115,32 @@ int XmlReader::Parse(std::string_view text) try {
   // The parser works in a buffer the reader keeps between parses, so a parse does not allocate and fault in
   // a fresh copy of the text each time.
   m_impl->buffer.assign(text);
-  const pugi::xml_parse_result result = m_impl->doc.load_buffer_inplace(m_impl->buffer.data(), m_impl->buffer.size(),
-                                                                        kParseOptions, pugi::encoding_utf8);
-  if (result.status == pugi::status_out_of_memory) return Fail(kXmlErrOutOfMemory, "Out of memory.");
+  pugi::xml_parse_result result;
+  bool budgetSpent = false;
+  std::size_t parsedBytes = 0;
+  {
+    xmldetail::ParseBudget budget(kXmlParseBudgetBytes);
+    result = m_impl->doc.load_buffer_inplace(m_impl->buffer.data(), m_impl->buffer.size(), kParseOptions,
+                                             pugi::encoding_utf8);
+    budgetSpent = budget.Spent();
+    parsedBytes = budget.Used();
+  }
+  if (budgetSpent) {
+    m_impl->Clear();
+    return TooManyElements();
+  }
+  if (result.status == pugi::status_out_of_memory) {
+    m_impl->Clear();
+    return Fail(kXmlErrOutOfMemory, "Out of memory.");
+  }
   if (!result) {
     m_impl->Clear();
     return Fail(kXmlErrMalformed,
                 fmt::format("XML parse error: {} (at byte {}).", result.description(), result.offset));
   }
+  // The index takes a record per element, as many as the parser's memory can hold at most: room is made at once,
+  // rather than by doublings that hold the old records and the new together.
+  m_impl->elements.reserve(std::min(parsedBytes / kParserElementBytes + 1, kXmlMaxElements));
   if (int code = CheckTree(); code != kOk) {
     m_impl->Clear();
     return code;
@@ -133,7 +157,13 @@ int XmlReader::Parse(std::string_view text) try {
   return Fail(kXmlErrOutOfMemory, "Out of memory.");
 }
 
-// One top element, and no deeper than kXmlMaxDepth; the elements are indexed on the way.
+int XmlReader::TooManyElements() {
+  return Fail(kXmlErrTooManyElements, fmt::format("The XML document holds too many elements (more than {}).",
+                                               kXmlMaxElements));
+}
+
+// One top element, no deeper than kXmlMaxDepth, and no more than kXmlMaxElements elements; the elements are
+// indexed on the way.
 int XmlReader::CheckTree() {
   int roots = 0;
   for (pugi::xml_node n = m_impl->doc.first_child(); n; n = n.next_sibling()) {
@@ -150,6 +180,7 @@ int XmlReader::CheckTree() {
     return Fail(kXmlErrTooDeep,
                 fmt::format("The XML document is nested too deeply (more than {} levels).", kXmlMaxDepth));
   }
+  if (indexer.TooMany()) return TooManyElements();
   return kOk;
 }
 

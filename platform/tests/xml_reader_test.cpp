@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -62,6 +64,59 @@ TEST(XmlReader, RefusesAHugeDocument) {
 TEST(XmlReader, AcceptsTheDeepestAllowedNesting) {
   XmlReader reader;
   EXPECT_EQ(reader.Parse(Nested(kXmlMaxDepth)), 0) << reader.ErrorText();
+}
+
+// `piece` written `times` times over.
+std::string Repeated(std::string_view piece, std::size_t times) {
+  std::string text(piece);
+  while (text.size() < piece.size() * times) text += text;
+  text.resize(piece.size() * times);
+  return text;
+}
+
+// A document of `count` copies of `piece` between `open` and `close`, built in the test rather than beforehand.
+struct BoundCase {
+  const char* name;
+  const char* open;
+  const char* piece;
+  std::size_t count;
+  const char* close;
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
+
+class XmlParseBoundTest : public testing::TestWithParam<BoundCase> {};
+
+// Whatever markup takes the parser's memory, the parse stops at its bound, and a document read before stays out.
+TEST_P(XmlParseBoundTest, RefusesMoreThanAParseMayHold) {
+  XmlReader reader;
+  ASSERT_EQ(reader.Parse("<a/>"), 0);
+  const BoundCase& c = GetParam();
+  EXPECT_EQ(reader.Parse(c.open + Repeated(c.piece, c.count) + c.close), kXmlErrTooManyElements);
+  EXPECT_EQ(reader.ErrorText(), "The XML document holds too many elements (more than 1048576).");
+  EXPECT_FALSE(reader.HasDocument());
+  EXPECT_EQ(reader.Parse("<b/>"), 0);
+  EXPECT_EQ(reader.ElementName(), "b");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XmlParseBoundTest,
+    testing::Values(
+        // One element more than a document may hold, the top one counted.
+        BoundCase{"Elements", "<a>", "<b/>", kXmlMaxElements, "</a>"},
+        // Attributes and texts beside elements are no elements, but take the parser's memory all the same.
+        BoundCase{"Attributes", "<a", " b=\"\"", kXmlParseBudgetBytes / 40 + kXmlMaxElements / 4, "/>"},
+        BoundCase{"TextsBetweenInstructions", "<a>", "x<?p?>", kXmlParseBudgetBytes / 64 + kXmlMaxElements / 4,
+                  "</a>"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// As many elements as a document may hold, with an attribute on every third as the service's answers have.
+TEST(XmlReader, AcceptsTheMostElementsAllowed) {
+  XmlReader reader;
+  const std::string text = "<a>" + Repeated("<b c=\"1\"/><b/><b/>", (kXmlMaxElements - 1) / 3) + "</a>";
+  ASSERT_EQ(reader.Parse(text), 0) << reader.ErrorText();
+  ASSERT_EQ(reader.SelectPath("/a"), 0);
+  EXPECT_EQ(reader.ChildElementCount(), static_cast<int>((kXmlMaxElements - 1) / 3 * 3));
 }
 
 TEST(XmlReader, ParseFailureDropsThePreviousDocument) {

@@ -20,34 +20,9 @@ std::string PrintableName(std::string_view name) {
   return shown;
 }
 
-// The start tags of `text`, counted up to one past `limit`: a "<" that does not open an end tag, a comment, a
-// CDATA section, a processing instruction or a declaration. In a well-formed document that is its elements.
-std::int64_t CountStartTags(std::string_view text, std::int64_t limit) {
-  std::int64_t count = 0;
-  std::size_t at = 0;
-  while (count <= limit) {
-    at = text.find('<', at);
-    if (at == std::string_view::npos || at + 1 >= text.size()) break;
-    const char next = text[at + 1];
-    if (next != '!' && next != '?') {
-      if (next != '/') ++count;
-      ++at;
-      continue;
-    }
-    const std::string_view close = text.substr(at, 4) == "<!--"      ? "-->"
-                                   : text.substr(at, 9) == "<![CDATA[" ? "]]>"
-                                                                       : ">";
-    const std::size_t end = text.find(close, at + 2);
-    if (end == std::string_view::npos) break;
-    at = end + close.size();
-  }
-  return count;
-}
-
 }  // namespace
 
-int CheckAnswerElementCount(PostalBase& postal, std::string_view body) try {
-  if (CountStartTags(body, kMaxAnswerElements) <= kMaxAnswerElements) return 0;
+int FailAnswerElementCount(PostalBase& postal) try {
   return postal.FailWith(kErrTooManyEntries, "Too many elements in the answer: more than the " +
                                                  std::to_string(kMaxAnswerElements) + " an answer may hold.");
 } catch (const std::bad_alloc&) {

@@ -44,10 +44,13 @@ int PostalBase::PostWebToolsRequest(std::string_view xml, std::string_view api) 
 
 int PostalBase::TakeAnswer(std::string body) {
   m_lastAnswer = std::move(body);
-  // Counted before the parse, whose memory grows with the elements: a flood of tiny elements is refused as such.
-  if (const int code = CheckAnswerElementCount(*this, m_lastAnswer); code != kOk) return code;
   m_reader.SetCodePage(CodePage());
-  if (const int code = m_reader.Parse(m_lastAnswer); code != kOk) return FailWith(code, m_reader.ErrorText());
+  if (const int code = m_reader.Parse(m_lastAnswer); code != kOk) {
+    // The reader refuses more elements than an answer may hold, and a parse taking more memory than they would,
+    // whatever markup they come in: the answer is refused as too many elements.
+    if (code == kXmlErrTooManyElements) return FailAnswerElementCount(*this);
+    return FailWith(code, m_reader.ErrorText());
+  }
   if (const int code = CheckErrorElement("/Error"); code != kOk) return code;
   return HandleAnswer();
 }

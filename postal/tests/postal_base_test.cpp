@@ -54,7 +54,7 @@ std::string Repeated(std::string_view piece, std::int64_t times) {
 }
 
 TEST_F(PostalBaseTest, AnswersAreCheckedForServiceErrors) {
-  // The elements are counted before the parse; markup inside comments, CDATA and instructions is no element.
+  // The parse bounds the elements; markup inside comments, CDATA and instructions is no element.
   const std::string flood = "<R>" + Repeated("<a/>", kMaxAnswerElements) + "</R>";
   const std::string quoted = "<?pi <a/>?><R><!--" + Repeated("<a/>", kMaxAnswerElements) + "--><![CDATA[<b>]]></R>";
   struct Row {

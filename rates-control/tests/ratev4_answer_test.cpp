@@ -2,6 +2,7 @@
 // and the state a failure leaves.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -390,6 +391,44 @@ TEST_F(RateV4AnswerTest, FailuresBeforeTheAnswerIsReadKeepEverything) {
     EXPECT_EQ(rates.CurrentEntry(RatesList::PostalZone), "8");
   }
 }
+
+// Markup in which "<!--" stands outside any comment, well-formed or not, before far more elements than an answer may
+// hold: the parse itself refuses them, and what stood before stays readable.
+struct HidingCase {
+  const char* name;
+  std::string prolog;
+  std::string packageId;
+};
+
+void PrintTo(const HidingCase& c, std::ostream* os) { *os << c.name; }
+
+class RateV4HiddenElementsTest : public RateV4AnswerTest, public testing::WithParamInterface<HidingCase> {};
+
+TEST_P(RateV4HiddenElementsTest, AreRefusedAsTooManyAndKeepEverything) {
+  DescribeDomestic("90210", "10017", "0 lbs 9 oz");
+  ASSERT_EQ(Request("ratev4-retail-all.xml"), 0) << rates.LastErrorText();
+  rates.PackageAt(0)->PackageWeight = "2 lbs 0 oz";
+  // Half as many tiny elements again as an answer may hold, then a comment whose end closes what a reading that
+  // took the "<!--" for the start of a comment would skip.
+  const std::size_t count = static_cast<std::size_t>(kMaxAnswerElements) * 3 / 2;
+  std::string elements = "<a/>";
+  while (elements.size() < count * 4) elements += elements;
+  elements.resize(count * 4);
+  EXPECT_EQ(RequestInline(GetParam().prolog + "<RateV4Response><Package ID=\"" + GetParam().packageId + "\">" +
+                          elements + "<!----></Package></RateV4Response>"),
+            kErrTooManyEntries);
+  EXPECT_EQ(rates.LastErrorText(), "Too many elements in the answer: more than the 1048576 an answer may hold.");
+  EXPECT_EQ(rates.PackageAt(0)->PackageWeight, "2 lbs 0 oz");
+  EXPECT_EQ(rates.GetServiceCount(), 24);
+  EXPECT_EQ(rates.CurrentEntry(RatesList::PostalZone), "8");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RateV4HiddenElementsTest,
+    testing::Values(HidingCase{"ProcessingInstruction", "<?x ><!--?>", "0"},
+                    HidingCase{"EntityValue", "<!DOCTYPE RateV4Response [<!ENTITY e \"><!--\">]>", "0"},
+                    HidingCase{"AttributeValue", "", "<!--"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(RateV4AnswerTest, PackageErrorOfTheOnlyPackage) {
   DescribeDomestic("90210", "00000", "0 lbs 9 oz");

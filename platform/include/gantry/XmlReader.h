@@ -25,6 +25,7 @@ inline constexpr int kXmlErrEmpty = 202;         // "The XML document is empty."
 inline constexpr int kXmlErrInvalidUtf8 = 203;   // "Invalid UTF-8 in the XML document at byte N."
 inline constexpr int kXmlErrTooDeep = 204;       // "The XML document is nested too deeply ..."
 inline constexpr int kXmlErrTooLarge = 205;      // "The XML document is too large ..."
+inline constexpr int kXmlErrTooManyElements = 206;  // "The XML document holds too many elements ..."
 // Path failures:
 inline constexpr int kXmlErrInvalidPath = 207;   // "Invalid XPath."
 inline constexpr int kXmlErrNoSuchChild = 208;   // "No such child."
@@ -33,6 +34,12 @@ inline constexpr int kXmlErrNoDom = 210;         // "DOM tree unavailable (set B
 
 inline constexpr std::size_t kXmlMaxDocumentBytes = 16u * 1024u * 1024u;
 inline constexpr std::size_t kXmlMaxDepth = 256;
+// The most elements a document may hold, and the most memory its parse may take, whatever markup the document
+// holds: the parser's tree takes 64 bytes for an element, 40 for an attribute and 64 for each text other than an
+// element's first, in pages of 32 KiB. The budget holds kXmlMaxElements elements with an attribute on every few of
+// them, as answers have. Past either bound the parse fails with kXmlErrTooManyElements.
+inline constexpr std::size_t kXmlMaxElements = std::size_t{1} << 20;
+inline constexpr std::size_t kXmlParseBudgetBytes = kXmlMaxElements * 80;
 
 // An element of the reader's document, for reads that leave the reader where it stands. Valid until the next
 // parse or reset; an empty handle stands for no element.
@@ -115,6 +122,7 @@ class XmlReader {
   struct Impl;
   int Fail(int code, std::string_view text);
   int CheckTree();
+  int TooManyElements();
 
   std::unique_ptr<Impl> m_impl;
   int m_codePage;

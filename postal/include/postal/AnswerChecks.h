@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "gantry/XmlReader.h"
+
 namespace gantry {
 
 class PostalBase;
@@ -17,18 +19,18 @@ inline constexpr int kErrTooManyEntries = 530;
 
 // The most entries a list of the controls keeps: the interface counts them in 16 bits.
 inline constexpr std::int32_t kMaxAnswerEntries = 32767;
-// The most elements an answer may hold. The parsed form of an answer costs about a hundred bytes per element, so
-// this keeps any answer within the 16 MiB transfer limit to a parse of some hundred MB; the largest answers the
-// lists take (32,767 events or services with their fields) hold well under a million.
-inline constexpr std::int64_t kMaxAnswerElements = std::int64_t{1} << 20;
+// The most elements an answer may hold: the answer reader's own bound, which its parse enforces on the memory it
+// takes, so that no answer within the 16 MiB transfer limit costs more than some hundred MB whatever its markup.
+// The largest answers the lists take (32,767 events or services with their fields) hold well under a million.
+inline constexpr std::int64_t kMaxAnswerElements = static_cast<std::int64_t>(kXmlMaxElements);
 
 // 0 when the answer reader's root element is `expectedRoot`; otherwise keeps a text naming both roots and gives
 // kErrUnexpectedAnswer.
 [[nodiscard]] int CheckAnswerRoot(PostalBase& postal, std::string_view expectedRoot);
 
-// 0 when `body` holds at most kMaxAnswerElements elements, counted in its text before anything is parsed;
-// otherwise keeps "Too many elements in the answer ..." and gives kErrTooManyEntries.
-[[nodiscard]] int CheckAnswerElementCount(PostalBase& postal, std::string_view body);
+// Keeps "Too many elements in the answer ..." and gives kErrTooManyEntries: for an answer whose parse the reader
+// refused as holding more than kMaxAnswerElements elements.
+[[nodiscard]] int FailAnswerElementCount(PostalBase& postal);
 
 // 0 when `count` is at most kMaxAnswerEntries; otherwise keeps "Too many <what> in the answer ..." and gives
 // kErrTooManyEntries. `what` is a plural noun ("events", "services").
