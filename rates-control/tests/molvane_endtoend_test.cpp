@@ -2,18 +2,14 @@
 // driven by DISPID against the local HTTPS fake of the postal service.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "MolvaneTestSupport.h"
-#include "gantry/CodePage.h"
 #include "gantry/ErrorInfo.h"
 #include "gantry/FormPostClient.h"
 #include "molvane/control/MolvaneIds.h"
 #include "testsupport/FakeWebTools.h"
-#include "testsupport/Groups.h"
 #include "testsupport/MemberTableCheck.h"
-#include "testsupport/UmaskTree.h"
+#include "testsupport/UmaskTreeRegistration.h"
 
 namespace gantry::molvanetest {
 namespace {
@@ -233,29 +229,10 @@ TEST(MolvaneRegistration, CreatesByEveryProgIdAndByClassId) {
   }
 }
 
-// A build made under umask 002 by a user with a private group has group-writable folders and libraries: it is
-// registered and created. Once a group another user belongs to can write its folder, it is refused.
+// A build made under umask 002 is registered and created until another user can write its folder.
 TEST(MolvaneRegistration, ABuildMadeUnderUmask002IsCreatedUntilAnotherUserCanWriteIt) {
-  if (!testsupport::IsOwnPrivateGroup(getegid(), geteuid())) GTEST_SKIP() << "this user's group is not its own";
-  testsupport::UmaskTree tree(GANTRY_MOLVANE_LIBRARY);
-  ASSERT_EQ(RunRegistrar({"-s", "--store", tree.StorePath(), tree.Library()}), 0);
-  std::shared_ptr<IDispatchLike> object;
-  ASSERT_EQ(CreateObjectFrom(tree.StorePath(), "Gantry.Molvane", object), kSOk);
-  EXPECT_TRUE(std::dynamic_pointer_cast<IControl>(object));
-
-  const auto shared = testsupport::GroupWithAnotherMember();
-  if (!shared) GTEST_SKIP() << "no group shared with another user to give the folder to";
-  ASSERT_EQ(chown(tree.Folder().c_str(), static_cast<uid_t>(-1), *shared), 0);
-  object.reset();
-  EXPECT_EQ(CreateObjectFrom(tree.StorePath(), "Gantry.Molvane", object), kEAccessDenied);
-  ASSERT_NE(PeekErrorInfo(), nullptr);
-  const std::string description = Utf16ToUtf8(PeekErrorInfo()->description);
-  for (const std::string& part :
-       {"refusing to load " + tree.Library(), "folder " + tree.Folder() + " is writable by its group ",
-        std::string(", which other users belong to ("), "fix: chmod g-w,o-w " + tree.Folder()}) {
-    EXPECT_NE(description.find(part), std::string::npos) << description;
-  }
-  EXPECT_EQ(RunRegistrar({"-s", "--store", tree.StorePath(), tree.Library()}), 1);
+  testsupport::ExpectUmaskTreeCreatedUntilAnotherUserCanWriteIt(
+      GANTRY_MOLVANE_LIBRARY, "Gantry.Molvane", GANTRY_REGSVR_PATH);
 }
 
 }  // namespace

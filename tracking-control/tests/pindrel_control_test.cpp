@@ -2,8 +2,6 @@
 // accessor families' bounds and errors, design mode, byte arrays, Config, Reset, TrackShipment against the local
 // fake service, a second request from the pump, and persistence.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -15,17 +13,14 @@
 #include "gantry/Control.h"
 #include "gantry/ControlExports.h"
 #include "gantry/DispatchClient.h"
-#include "gantry/ErrorInfo.h"
 #include "gantry/FormPostClient.h"
 #include "gantry/HostSite.h"
 #include "gantry/Persistence.h"
 #include "pindrel/PindrelControl.h"
 #include "testsupport/FakeWebTools.h"
-#include "testsupport/Groups.h"
 #include "testsupport/MemberTableCheck.h"
-#include "testsupport/RunProgram.h"
 #include "testsupport/TempDataHome.h"
-#include "testsupport/UmaskTree.h"
+#include "testsupport/UmaskTreeRegistration.h"
 
 extern "C" std::int32_t GantryRegisterServer(gantry::RegistryStore* store, const char* libraryPath);
 
@@ -109,32 +104,10 @@ TEST_F(PindrelControlTest, RegistersUnderItsThreeProgIds) {
   EXPECT_EQ(store.Value(classKey + "\\InprocServer32"), std::string(GANTRY_PINDREL_PATH));
 }
 
-// A build made under umask 002 by a user with a private group has group-writable folders and libraries: the
-// registrar registers it and it is created. Once a group another user belongs to can write its folder, it is refused.
+// A build made under umask 002 is registered and created until another user can write its folder.
 TEST(PindrelRegistration, ABuildMadeUnderUmask002IsCreatedUntilAnotherUserCanWriteIt) {
-  if (!testsupport::IsOwnPrivateGroup(getegid(), geteuid())) GTEST_SKIP() << "this user's group is not its own";
-  testsupport::UmaskTree tree(GANTRY_PINDREL_PATH);
-  const auto registrar = [&] {
-    return testsupport::RunProgram({GANTRY_REGSVR_PATH, "-s", "--store", tree.StorePath(), tree.Library()});
-  };
-  ASSERT_EQ(registrar(), 0);
-  std::shared_ptr<IDispatchLike> object;
-  ASSERT_EQ(CreateObjectFrom(tree.StorePath(), "Gantry.Pindrel", object), kSOk);
-  EXPECT_TRUE(std::dynamic_pointer_cast<IControl>(object));
-
-  const auto shared = testsupport::GroupWithAnotherMember();
-  if (!shared) GTEST_SKIP() << "no group shared with another user to give the folder to";
-  ASSERT_EQ(chown(tree.Folder().c_str(), static_cast<uid_t>(-1), *shared), 0);
-  object.reset();
-  EXPECT_EQ(CreateObjectFrom(tree.StorePath(), "Gantry.Pindrel", object), kEAccessDenied);
-  ASSERT_NE(PeekErrorInfo(), nullptr);
-  const std::string description = Utf16ToUtf8(PeekErrorInfo()->description);
-  for (const std::string& part :
-       {"refusing to load " + tree.Library(), "folder " + tree.Folder() + " is writable by its group ",
-        std::string(", which other users belong to ("), "fix: chmod g-w,o-w " + tree.Folder()}) {
-    EXPECT_NE(description.find(part), std::string::npos) << description;
-  }
-  EXPECT_EQ(registrar(), 1);
+  testsupport::ExpectUmaskTreeCreatedUntilAnotherUserCanWriteIt(
+      GANTRY_PINDREL_PATH, "Gantry.Pindrel", GANTRY_REGSVR_PATH);
 }
 
 TEST_F(PindrelControlTest, EveryMemberResolvesByItsOwnNames) {
