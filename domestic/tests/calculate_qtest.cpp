@@ -14,6 +14,7 @@
 #include "helpers/WindowHarness.h"
 #include "support/ProgramInfo.h"
 #include "support/VexoDummyRoutines.h"
+#include "support/testing/QtTestMain.h"
 
 using namespace gantry;
 using namespace gantry::testing;
@@ -420,5 +421,5 @@ class CalculateTest : public QObject {
   }
 };
 
-QTEST_MAIN(CalculateTest)
+GANTRY_QTEST_MAIN(CalculateTest)
 #include "calculate_qtest.moc"

@@ -8,6 +8,7 @@
 #include "helpers/RealMessageBoxes.h"
 #include "helpers/WindowHarness.h"
 #include "support/ProgramInfo.h"
+#include "support/testing/QtTestMain.h"
 
 using namespace gantry;
 using namespace gantry::testing;
@@ -218,5 +219,5 @@ class EndToEndTest : public QObject {
   EndToEndFixture<WindowHarness> m_fixture;
 };
 
-QTEST_MAIN(EndToEndTest)
+GANTRY_QTEST_MAIN(EndToEndTest)
 #include "endtoend_qtest.moc"

@@ -4,6 +4,7 @@
 
 #include "rateswindow/DispatchRatesControl.h"
 #include "rateswindow/RatesText.h"
+#include "support/testing/QtTestMain.h"
 
 using namespace gantry;
 
@@ -106,5 +107,5 @@ class RatesTextTest : public QObject {
   }
 };
 
-QTEST_MAIN(RatesTextTest)
+GANTRY_QTEST_MAIN(RatesTextTest)
 #include "ratestext_qtest.moc"

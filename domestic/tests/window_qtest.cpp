@@ -14,6 +14,7 @@
 #include "support/ProgramInfo.h"
 #include "support/Twips.h"
 #include "support/VexoDummyRoutines.h"
+#include "support/testing/QtTestMain.h"
 #include "support/testing/ShownText.h"
 
 using namespace gantry;
@@ -357,5 +358,5 @@ class WindowTest : public QObject {
   }
 };
 
-QTEST_MAIN(WindowTest)
+GANTRY_QTEST_MAIN(WindowTest)
 #include "window_qtest.moc"

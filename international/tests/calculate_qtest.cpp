@@ -7,6 +7,7 @@
 #include "support/ProgramInfo.h"
 #include "support/VexoDummyRoutines.h"
 #include "support/WebToolsSettings.h"
+#include "support/testing/QtTestMain.h"
 
 using namespace gantry;
 using namespace gantry::testing;
@@ -353,5 +354,5 @@ class CalculateTest : public QObject {
   }
 };
 
-QTEST_MAIN(CalculateTest)
+GANTRY_QTEST_MAIN(CalculateTest)
 #include "calculate_qtest.moc"

@@ -10,6 +10,7 @@
 #include "helpers/RealMessageBoxes.h"
 #include "helpers/WindowLook.h"
 #include "support/ProgramInfo.h"
+#include "support/testing/QtTestMain.h"
 
 using namespace gantry;
 using namespace gantry::testing;
@@ -320,5 +321,5 @@ class EndToEndTest : public QObject {
   EndToEndFixture<IntlWindowHarness> m_fixture;
 };
 
-QTEST_MAIN(EndToEndTest)
+GANTRY_QTEST_MAIN(EndToEndTest)
 #include "endtoend_qtest.moc"

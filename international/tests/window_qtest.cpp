@@ -12,6 +12,7 @@
 #include "support/ProgramInfo.h"
 #include "support/Twips.h"
 #include "support/VexoDummyRoutines.h"
+#include "support/testing/QtTestMain.h"
 #include "support/testing/ShownText.h"
 
 using namespace gantry;
@@ -329,5 +330,5 @@ class WindowTest : public QObject {
   }
 };
 
-QTEST_MAIN(WindowTest)
+GANTRY_QTEST_MAIN(WindowTest)
 #include "window_qtest.moc"

@@ -1,6 +1,7 @@
 // The default message box and the busy pointer, tested as real widgets offscreen.
 #include "support/ProgramInfo.h"
 #include "support/VexoDummyRoutines.h"
+#include "support/testing/QtTestMain.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -47,5 +48,5 @@ class DialogsTest : public QObject {
   }
 };
 
-QTEST_MAIN(DialogsTest)
+GANTRY_QTEST_MAIN(DialogsTest)
 #include "dialogs_qtest.moc"

@@ -1,5 +1,6 @@
 // Captions that a fixed layout width would cut get a narrower or smaller font; places and sizes never move.
 #include "support/FitText.h"
+#include "support/testing/QtTestMain.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -55,5 +56,5 @@ class FitTextTest : public QObject {
   }
 };
 
-QTEST_MAIN(FitTextTest)
+GANTRY_QTEST_MAIN(FitTextTest)
 #include "fittext_qtest.moc"

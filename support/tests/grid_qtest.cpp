@@ -2,6 +2,7 @@
 #include "support/DataGrid.h"
 #include "support/RatesRecordset.h"
 #include "support/Twips.h"
+#include "support/testing/QtTestMain.h"
 #include "support/testing/RecordingSinks.h"
 #include "support/testing/WidgetLookup.h"
 
@@ -179,5 +180,5 @@ class GridTest : public QObject {
   }
 };
 
-QTEST_MAIN(GridTest)
+GANTRY_QTEST_MAIN(GridTest)
 #include "grid_qtest.moc"

@@ -14,6 +14,7 @@
 
 #include "helpers/BrisklowHarness.h"
 #include "support/ProgramInfo.h"
+#include "support/testing/QtTestMain.h"
 
 using gantry::testing::BrisklowHarness;
 
@@ -144,5 +145,5 @@ void SandboxTest::other_number_is_one_the_service_has_no_record_of() {
   QCOMPARE(h.List()->ItemCount(), 0);
 }
 
-QTEST_MAIN(SandboxTest)
+GANTRY_QTEST_MAIN(SandboxTest)
 #include "sandbox_qtest.moc"

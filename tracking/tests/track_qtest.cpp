@@ -13,6 +13,7 @@
 #include "support/ProgramInfo.h"
 #include "support/Twips.h"
 #include "support/VexoDummyRoutines.h"
+#include "support/testing/QtTestMain.h"
 
 using gantry::testing::BrisklowHarness;
 using gantry::testing::PindrelSandbox;
@@ -319,5 +320,5 @@ void TrackTest::close_during_a_request_waits_for_the_press() {
   QTRY_VERIFY(!h->window->isVisible());
 }
 
-QTEST_MAIN(TrackTest)
+GANTRY_QTEST_MAIN(TrackTest)
 #include "track_qtest.moc"

@@ -13,6 +13,7 @@
 #include "support/ProgramInfo.h"
 #include "support/Twips.h"
 #include "support/VexoDummyRoutines.h"
+#include "support/testing/QtTestMain.h"
 
 using gantry::TwipsRect;
 using gantry::TwipsToPixels;
@@ -190,5 +191,5 @@ void WindowTest::refused_settings_file_is_reported_without_secrets() {
   }
 }
 
-QTEST_MAIN(WindowTest)
+GANTRY_QTEST_MAIN(WindowTest)
 #include "window_qtest.moc"
