@@ -24,20 +24,28 @@ struct Group {
   std::vector<std::string> members;
 };
 
-std::optional<Group> FindGroup(gid_t gid) {
-  for (std::size_t size = kFirstBufferSize; size <= kLargestBufferSize; size *= 4) {
-    std::vector<char> buffer(size);
-    group entry {};
-    group* found = nullptr;
-    const int rc = getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found);
-    if (rc == ERANGE) continue;
-    if (rc != 0 || found == nullptr) return std::nullopt;
-    Group result {entry.gr_name, {}};
-    for (char** member = entry.gr_mem; member != nullptr && *member != nullptr; ++member)
-      result.members.emplace_back(*member);
-    return result;
+// Calls `lookup` (a get*_r call given a buffer and its size) again with a larger buffer while it answers ERANGE;
+// its last answer.
+template <typename Lookup>
+int WithGrowingBuffer(std::vector<char>& buffer, Lookup lookup) {
+  for (std::size_t size = kFirstBufferSize;; size *= 4) {
+    buffer.resize(size);
+    const int rc = lookup(buffer.data(), buffer.size());
+    if (rc != ERANGE || size >= kLargestBufferSize) return rc;
   }
-  return std::nullopt;
+}
+
+std::optional<Group> FindGroup(gid_t gid) {
+  std::vector<char> buffer;
+  group entry {};
+  group* found = nullptr;
+  const int rc = WithGrowingBuffer(
+      buffer, [&](char* data, std::size_t size) { return getgrgid_r(gid, &entry, data, size, &found); });
+  if (rc != 0 || found == nullptr) return std::nullopt;
+  Group result {entry.gr_name, {}};
+  for (char** member = entry.gr_mem; member != nullptr && *member != nullptr; ++member)
+    result.members.emplace_back(*member);
+  return result;
 }
 
 struct Account {
@@ -46,16 +54,13 @@ struct Account {
 };
 
 std::optional<Account> FindAccount(uid_t uid) {
-  for (std::size_t size = kFirstBufferSize; size <= kLargestBufferSize; size *= 4) {
-    std::vector<char> buffer(size);
-    passwd entry {};
-    passwd* found = nullptr;
-    const int rc = getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
-    if (rc == ERANGE) continue;
-    if (rc != 0 || found == nullptr) return std::nullopt;
-    return Account {entry.pw_name, entry.pw_gid};
-  }
-  return std::nullopt;
+  std::vector<char> buffer;
+  passwd entry {};
+  passwd* found = nullptr;
+  const int rc = WithGrowingBuffer(
+      buffer, [&](char* data, std::size_t size) { return getpwuid_r(uid, &entry, data, size, &found); });
+  if (rc != 0 || found == nullptr) return std::nullopt;
+  return Account {entry.pw_name, entry.pw_gid};
 }
 
 // The first account other than `owner` whose primary group is `gid`; empty when there is none. `complete` turns

@@ -2,7 +2,6 @@
 // and the state a failure leaves.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "molvane/RateV4Request.h"
 #include "molvane/RatesAnswerRoot.h"
 #include "molvane/RatesCodes.h"
+#include "testsupport/HidingAnswers.h"
 
 namespace gantry {
 namespace {
@@ -392,30 +392,17 @@ TEST_F(RateV4AnswerTest, FailuresBeforeTheAnswerIsReadKeepEverything) {
   }
 }
 
-// Markup in which "<!--" stands outside any comment, well-formed or not, before far more elements than an answer may
-// hold: the parse itself refuses them, and what stood before stays readable.
-struct HidingCase {
-  const char* name;
-  std::string prolog;
-  std::string packageId;
-};
-
-void PrintTo(const HidingCase& c, std::ostream* os) { *os << c.name; }
-
-class RateV4HiddenElementsTest : public RateV4AnswerTest, public testing::WithParamInterface<HidingCase> {};
+// "<!--" outside any comment before far more elements than an answer may hold: the parse itself refuses them, and
+// what stood before stays readable.
+class RateV4HiddenElementsTest : public RateV4AnswerTest,
+                                 public testing::WithParamInterface<testsupport::HidingForm> {};
 
 TEST_P(RateV4HiddenElementsTest, AreRefusedAsTooManyAndKeepEverything) {
   DescribeDomestic("90210", "10017", "0 lbs 9 oz");
   ASSERT_EQ(Request("ratev4-retail-all.xml"), 0) << rates.LastErrorText();
   rates.PackageAt(0)->PackageWeight = "2 lbs 0 oz";
-  // Half as many tiny elements again as an answer may hold, then a comment whose end closes what a reading that
-  // took the "<!--" for the start of a comment would skip.
   const std::size_t count = static_cast<std::size_t>(kMaxAnswerElements) * 3 / 2;
-  std::string elements = "<a/>";
-  while (elements.size() < count * 4) elements += elements;
-  elements.resize(count * 4);
-  EXPECT_EQ(RequestInline(GetParam().prolog + "<RateV4Response><Package ID=\"" + GetParam().packageId + "\">" +
-                          elements + "<!----></Package></RateV4Response>"),
+  EXPECT_EQ(RequestInline(testsupport::HidingAnswer(GetParam(), "RateV4Response", "Package", "0", count)),
             kErrTooManyEntries);
   EXPECT_EQ(rates.LastErrorText(), "Too many elements in the answer: more than the 1048576 an answer may hold.");
   EXPECT_EQ(rates.PackageAt(0)->PackageWeight, "2 lbs 0 oz");
@@ -425,10 +412,9 @@ TEST_P(RateV4HiddenElementsTest, AreRefusedAsTooManyAndKeepEverything) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RateV4HiddenElementsTest,
-    testing::Values(HidingCase{"ProcessingInstruction", "<?x ><!--?>", "0"},
-                    HidingCase{"EntityValue", "<!DOCTYPE RateV4Response [<!ENTITY e \"><!--\">]>", "0"},
-                    HidingCase{"AttributeValue", "", "<!--"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    testing::Values(testsupport::HidingForm::ProcessingInstruction, testsupport::HidingForm::EntityValue,
+                    testsupport::HidingForm::AttributeValue),
+    [](const auto& p) { return std::string(testsupport::NameOf(p.param)); });
 
 TEST_F(RateV4AnswerTest, PackageErrorOfTheOnlyPackage) {
   DescribeDomestic("90210", "00000", "0 lbs 9 oz");

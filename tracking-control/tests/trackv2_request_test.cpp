@@ -12,6 +12,7 @@
 #include "pindrel/TrackingComponent.h"
 #include "postal/AnswerChecks.h"
 #include "testsupport/FakeWebTools.h"
+#include "testsupport/HidingAnswers.h"
 
 namespace gantry {
 namespace {
@@ -284,29 +285,16 @@ TEST_F(TrackV2RequestTest, RefusedAnswersLeaveThePreviousEventsReadable) {
   }
 }
 
-// Markup in which "<!--" stands outside any comment, well-formed or not, before far more events than an answer may
-// hold: the parse itself refuses them, and the previous events stay readable.
-struct HidingCase {
-  const char* name;
-  std::string prolog;
-  std::string trackInfoId;
-};
-
-void PrintTo(const HidingCase& c, std::ostream* os) { *os << c.name; }
-
-class TrackV2HiddenEventsTest : public TrackV2RequestTest, public testing::WithParamInterface<HidingCase> {};
+// "<!--" outside any comment before far more events than an answer may hold: the parse itself refuses them, and the
+// previous events stay readable.
+class TrackV2HiddenEventsTest : public TrackV2RequestTest,
+                                public testing::WithParamInterface<testsupport::HidingForm> {};
 
 TEST_P(TrackV2HiddenEventsTest, AreRefusedAsTooManyAndThePreviousEventsStay) {
   m_fake.AnswerFixture("TrackV2", "trackv2-detail-short.xml");
   ASSERT_EQ(m_c.RequestTrackV2("01805213907042762274"), 0) << m_c.LastErrorText();
-  // Half as many tiny events again as an answer may hold, then a comment whose end closes what a reading that took
-  // the "<!--" for the start of a comment would skip.
   const std::size_t count = static_cast<std::size_t>(kMaxAnswerElements) * 3 / 2;
-  std::string events = "<a/>";
-  while (events.size() < count * 4) events += events;
-  events.resize(count * 4);
-  m_fake.Answer("TrackV2", GetParam().prolog + "<TrackResponse><TrackInfo ID=\"" + GetParam().trackInfoId + "\">" +
-                               events + "<!----></TrackInfo></TrackResponse>");
+  m_fake.Answer("TrackV2", testsupport::HidingAnswer(GetParam(), "TrackResponse", "TrackInfo", "X", count));
   EXPECT_EQ(m_c.RequestTrackV2("01805213907042762274"), kErrTooManyEntries);
   EXPECT_EQ(m_c.LastErrorText(), "Too many elements in the answer: more than the 1048576 an answer may hold.");
   EXPECT_EQ(Statuses(), (std::vector<std::string>{"DELIVERED", "ENROUTE", "ACCEPTANCE"}));
@@ -315,10 +303,9 @@ TEST_P(TrackV2HiddenEventsTest, AreRefusedAsTooManyAndThePreviousEventsStay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TrackV2HiddenEventsTest,
-    testing::Values(HidingCase{"ProcessingInstruction", "<?x ><!--?>", "X"},
-                    HidingCase{"EntityValue", "<!DOCTYPE TrackResponse [<!ENTITY e \"><!--\">]>", "X"},
-                    HidingCase{"AttributeValue", "", "<!--"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    testing::Values(testsupport::HidingForm::ProcessingInstruction, testsupport::HidingForm::EntityValue,
+                    testsupport::HidingForm::AttributeValue),
+    [](const auto& p) { return std::string(testsupport::NameOf(p.param)); });
 
 TEST_F(TrackV2RequestTest, RootErrorTextIsTheServicesOwn) {
   m_fake.AnswerFixture("TrackV2", "error-invalid-xml.xml");
