@@ -185,7 +185,7 @@ TEST_F(DispatchControlTest, DesignModeFromTheAmbientUserMode) {
       {"user mode false", Variant::Bool(false), true},
       {"user mode true", Variant::Bool(true), false},
       {"no such ambient property", std::nullopt, false},
-      {"answer of another type", Variant(std::int32_t{0}), false},
+      {"answer of another type", std::optional<Variant>(std::in_place, std::int32_t{0}), false},
   };
   for (const Row& row : rows) {
     if (row.userMode) site->Set(kDispIdAmbientUserMode, *row.userMode);
