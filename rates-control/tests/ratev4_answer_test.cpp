@@ -397,14 +397,14 @@ TEST_F(RateV4AnswerTest, FailuresBeforeTheAnswerIsReadKeepEverything) {
 class RateV4HiddenElementsTest : public RateV4AnswerTest,
                                  public testing::WithParamInterface<testsupport::HidingForm> {};
 
-TEST_P(RateV4HiddenElementsTest, AreRefusedAsTooManyAndKeepEverything) {
+TEST_P(RateV4HiddenElementsTest, AreRefusedAsTooLargeAndKeepEverything) {
   DescribeDomestic("90210", "10017", "0 lbs 9 oz");
   ASSERT_EQ(Request("ratev4-retail-all.xml"), 0) << rates.LastErrorText();
   rates.PackageAt(0)->PackageWeight = "2 lbs 0 oz";
   const std::size_t count = static_cast<std::size_t>(kMaxAnswerElements) * 3 / 2;
   EXPECT_EQ(RequestInline(testsupport::HidingAnswer(GetParam(), "RateV4Response", "Package", "0", count)),
             kErrTooManyEntries);
-  EXPECT_EQ(rates.LastErrorText(), "Too many elements in the answer: more than the 1048576 an answer may hold.");
+  EXPECT_EQ(rates.LastErrorText(), "The answer is too large: reading it takes more than the 80 MiB of memory an answer may take.");
   EXPECT_EQ(rates.PackageAt(0)->PackageWeight, "2 lbs 0 oz");
   EXPECT_EQ(rates.GetServiceCount(), 24);
   EXPECT_EQ(rates.CurrentEntry(RatesList::PostalZone), "8");
