@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <atomic>
+#include <mutex>
 
 namespace gantry::xmldetail {
 namespace {
@@ -23,22 +24,28 @@ void* Allocate(std::size_t size) {
 
 void Deallocate(void* pointer) { g_outerDeallocate.load(std::memory_order_acquire)(pointer); }
 
-// Once per process, at the first parse: the parser is one shared library for the controls and the programs, and
-// only the reader parses with it.
-void InstallOnce() {
-  static const bool installed = [] {
-    g_outerAllocate.store(pugi::get_memory_allocation_function(), std::memory_order_release);
-    g_outerDeallocate.store(pugi::get_memory_deallocation_function(), std::memory_order_release);
-    pugi::set_memory_management_functions(Allocate, Deallocate);
-    return true;
-  }();
-  (void)installed;
-}
+std::mutex g_installMutex;
 
 }  // namespace
 
+// Installed at the first parse, passing through to the functions in place then; put back whenever another user of
+// the parser has installed its own since, still passing through to the first ones: the others may pass through to
+// ours, and ours to theirs would then never end. The pass-through is stored before ours are installed, so no parse
+// ever runs through ours without it.
+void InstallAllocationFunctions() {
+  const std::lock_guard lock(g_installMutex);
+  if (pugi::get_memory_allocation_function() == Allocate && pugi::get_memory_deallocation_function() == Deallocate) {
+    return;
+  }
+  if (g_outerAllocate.load(std::memory_order_acquire) == nullptr) {
+    g_outerAllocate.store(pugi::get_memory_allocation_function(), std::memory_order_release);
+    g_outerDeallocate.store(pugi::get_memory_deallocation_function(), std::memory_order_release);
+  }
+  pugi::set_memory_management_functions(Allocate, Deallocate);
+}
+
 ParseBudget::ParseBudget(std::size_t bytes) : m_bytes(bytes), m_remaining(bytes), m_outer(t_active) {
-  InstallOnce();
+  InstallAllocationFunctions();
   t_active = this;
 }
 

@@ -92,6 +92,9 @@ int XmlReader::Fail(int code, std::string_view text) {
 bool XmlReader::HasDocument() const { return m_impl->hasDocument; }
 
 int XmlReader::Parse(std::string_view text) try {
+  // The last document goes back through the functions it came from, should another user of the parser have
+  // replaced them since.
+  xmldetail::InstallAllocationFunctions();
   Reset();
   if (text.size() > kXmlMaxDocumentBytes) {
     return Fail(kXmlErrTooLarge, fmt::format("The XML document is too large ({} bytes; at most {}).", text.size(),
@@ -127,7 +130,10 @@ int XmlReader::Parse(std::string_view text) try {
   }
   if (budgetSpent) {
     m_impl->Clear();
-    return TooManyElements();
+    return Fail(kXmlErrTooMuchMemory,
+                fmt::format("The XML document is too large to read: its parse takes more than the {} bytes of memory "
+                            "a parse may take.",
+                            kXmlParseBudgetBytes));
   }
   if (result.status == pugi::status_out_of_memory) {
     m_impl->Clear();

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <pugixml.hpp>
+
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -74,16 +78,23 @@ std::string Repeated(std::string_view piece, std::size_t times) {
   return text;
 }
 
-// A document of `count` copies of `piece` between `open` and `close`, built in the test rather than beforehand.
+// A document of `count` copies of `piece` between `open` and `close`, built in the test rather than beforehand, and
+// the code and text its parse fails with.
 struct BoundCase {
   const char* name;
   const char* open;
   const char* piece;
   std::size_t count;
   const char* close;
+  int code;
+  const char* text;
 };
 
 void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr const char* kTooManyText = "The XML document holds too many elements (more than 1048576).";
+constexpr const char* kTooMuchMemoryText =
+    "The XML document is too large to read: its parse takes more than the 83886080 bytes of memory a parse may take.";
 
 class XmlParseBoundTest : public testing::TestWithParam<BoundCase> {};
 
@@ -92,8 +103,8 @@ TEST_P(XmlParseBoundTest, RefusesMoreThanAParseMayHold) {
   XmlReader reader;
   ASSERT_EQ(reader.Parse("<a/>"), 0);
   const BoundCase& c = GetParam();
-  EXPECT_EQ(reader.Parse(c.open + Repeated(c.piece, c.count) + c.close), kXmlErrTooManyElements);
-  EXPECT_EQ(reader.ErrorText(), "The XML document holds too many elements (more than 1048576).");
+  EXPECT_EQ(reader.Parse(c.open + Repeated(c.piece, c.count) + c.close), c.code);
+  EXPECT_EQ(reader.ErrorText(), c.text);
   EXPECT_FALSE(reader.HasDocument());
   EXPECT_EQ(reader.Parse("<b/>"), 0);
   EXPECT_EQ(reader.ElementName(), "b");
@@ -103,12 +114,68 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, XmlParseBoundTest,
     testing::Values(
         // One element more than a document may hold, the top one counted.
-        BoundCase{"Elements", "<a>", "<b/>", kXmlMaxElements, "</a>"},
-        // Attributes and texts beside elements are no elements, but take the parser's memory all the same.
-        BoundCase{"Attributes", "<a", " b=\"\"", kXmlParseBudgetBytes / 40 + kXmlMaxElements / 4, "/>"},
+        BoundCase{"Elements", "<a>", "<b/>", kXmlMaxElements, "</a>", kXmlErrTooManyElements, kTooManyText},
+        // Attributes and texts beside elements are no elements, but take the parser's memory all the same: the
+        // parse is stopped by its memory, which says the document is too large rather than too many elements.
+        BoundCase{"Attributes", "<a", " b=\"\"", kXmlParseBudgetBytes / 40 + kXmlMaxElements / 4, "/>",
+                  kXmlErrTooMuchMemory, kTooMuchMemoryText},
         BoundCase{"TextsBetweenInstructions", "<a>", "x<?p?>", kXmlParseBudgetBytes / 64 + kXmlMaxElements / 4,
-                  "</a>"}),
+                  "</a>", kXmlErrTooMuchMemory, kTooMuchMemoryText},
+        BoundCase{"TinyElementsPastTheMemory", "<a>", "<b/>", kXmlMaxElements * 3 / 2, "</a>", kXmlErrTooMuchMemory,
+                  kTooMuchMemoryText}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// Another user of the parser in the same process installs its own allocation functions after the reader's: the
+// next parse is bounded all the same, and the other functions' memory is given back through them.
+std::size_t g_otherAllocations = 0;
+pugi::allocation_function g_otherOuterAllocate = nullptr;
+pugi::deallocation_function g_otherOuterDeallocate = nullptr;
+
+void* OtherPlainAllocate(std::size_t size) {
+  ++g_otherAllocations;
+  return std::malloc(size);
+}
+void OtherPlainDeallocate(void* pointer) { std::free(pointer); }
+// Passes through to the functions in place before it, as the reader's own do.
+void* OtherChainedAllocate(std::size_t size) {
+  ++g_otherAllocations;
+  return g_otherOuterAllocate(size);
+}
+void OtherChainedDeallocate(void* pointer) { g_otherOuterDeallocate(pointer); }
+
+TEST(XmlReader, ParseStaysBoundedAfterOthersInstallTheirAllocationFunctions) {
+  struct Row {
+    const char* name;
+    pugi::allocation_function allocate;
+    pugi::deallocation_function deallocate;
+  };
+  const Row rows[] = {
+      {"plain", OtherPlainAllocate, OtherPlainDeallocate},
+      {"chained", OtherChainedAllocate, OtherChainedDeallocate},
+  };
+  const std::string flood = "<a" + Repeated(" b=\"\"", kXmlParseBudgetBytes / 40 + kXmlMaxElements / 4) + "/>";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    XmlReader reader;
+    ASSERT_EQ(reader.Parse("<a/>"), 0);
+    g_otherOuterAllocate = pugi::get_memory_allocation_function();
+    g_otherOuterDeallocate = pugi::get_memory_deallocation_function();
+    pugi::set_memory_management_functions(row.allocate, row.deallocate);
+    {
+      // A document of the other user's, made with its functions while they are in place.
+      pugi::xml_document other;
+      ASSERT_TRUE(other.load_string(("<o>" + Repeated("<p/>", 1000) + "</o>").c_str()));
+      EXPECT_GT(g_otherAllocations, 0u);
+      EXPECT_EQ(reader.Parse(flood), kXmlErrTooMuchMemory);
+      EXPECT_EQ(reader.ErrorText(), kTooMuchMemoryText);
+      EXPECT_EQ(reader.Parse("<b><c/></b>"), 0) << reader.ErrorText();
+      EXPECT_EQ(reader.ElementName(), "b");
+    }
+    // The reader's functions are back in place for the next user.
+    pugi::set_memory_management_functions(g_otherOuterAllocate, g_otherOuterDeallocate);
+    g_otherAllocations = 0;
+  }
+}
 
 // As many elements as a document may hold, with an attribute on every third as the service's answers have.
 TEST(XmlReader, AcceptsTheMostElementsAllowed) {

@@ -29,6 +29,14 @@ int FailAnswerElementCount(PostalBase& postal) try {
   return postal.FailWith(kErrOutOfMemory, "Out of memory.");
 }
 
+int FailAnswerTooLarge(PostalBase& postal) try {
+  return postal.FailWith(kErrTooManyEntries, "The answer is too large: reading it takes more than the " +
+                                                 std::to_string(kXmlParseBudgetBytes / (1024 * 1024)) +
+                                                 " MiB of memory an answer may take.");
+} catch (const std::bad_alloc&) {
+  return postal.FailWith(kErrOutOfMemory, "Out of memory.");
+}
+
 int CheckAnswerRoot(PostalBase& postal, std::string_view expectedRoot) try {
   XmlReader& reader = postal.AnswerReader();
   std::string root;

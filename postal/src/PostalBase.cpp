@@ -47,8 +47,9 @@ int PostalBase::TakeAnswer(std::string body) {
   m_reader.SetCodePage(CodePage());
   if (const int code = m_reader.Parse(m_lastAnswer); code != kOk) {
     // The reader refuses more elements than an answer may hold, and a parse taking more memory than they would,
-    // whatever markup they come in: the answer is refused as too many elements.
+    // whatever markup they come in: the answer is refused as too many elements or as too large.
     if (code == kXmlErrTooManyElements) return FailAnswerElementCount(*this);
+    if (code == kXmlErrTooMuchMemory) return FailAnswerTooLarge(*this);
     return FailWith(code, m_reader.ErrorText());
   }
   if (const int code = CheckErrorElement("/Error"); code != kOk) return code;

@@ -151,6 +151,54 @@ TEST_F(IntlRateV2AnswerTest, FailuresBeforeTheAnswerIsReadKeepEverything) {
   }
 }
 
+// The services of all packages together fit one list: an answer of the most packages a request carries, each within
+// a list but all together past it, is refused before anything is read, and the previous results stay readable.
+TEST_F(IntlRateV2AnswerTest, ServicesOfAllPackagesTogetherFitAList) {
+  constexpr std::int32_t kPackages = 25;
+  ASSERT_EQ(Request("intlratev2-canada.xml"), 0) << rates.LastErrorText();
+  rates.SetMultipleRates(true);
+  ASSERT_EQ(rates.SetPackageCount(kPackages), 0);
+  const auto packages = [](auto services) {
+    std::string answer = "<IntlRateV2Response>";
+    for (std::int32_t k = 0; k < kPackages; ++k) {
+      answer += "<Package ID=\"" + std::to_string(k) + "\"><Prohibitions>P</Prohibitions>" +
+                ratestest::Repeated("<Service ID=\"1\"><Postage>1.00</Postage></Service>", services(k)) +
+                "</Package>";
+    }
+    return answer + "</IntlRateV2Response>";
+  };
+  struct Row {
+    const char* name;
+    std::string body;
+    std::string text;
+  };
+  const std::vector<Row> rows = {
+      {"one service past a list in all",
+       packages([](std::int32_t k) { return k == 0 ? 1 + 32767 - 24 * 1311 : 1311; }),
+       "Too many services in the answer: 32768, more than the 32767 a list can hold."},
+      {"a list of tiny services in every package",
+       "<IntlRateV2Response>" +
+           ratestest::Repeated("<Package ID=\"0\">" + ratestest::Repeated("<Service/>", 32767) + "</Package>",
+                               kPackages) +
+           "</IntlRateV2Response>",
+       "Too many services in the answer: 819175, more than the 32767 a list can hold."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(RequestInline(row.body), kErrTooManyEntries);
+    EXPECT_EQ(rates.LastErrorText(), row.text);
+    rates.SetServicePackageIndex(0);
+    EXPECT_EQ(rates.GetServiceCount(), 5);
+    EXPECT_EQ(rates.CurrentEntry(RatesList::AreasServed), "Please reference Express Mail for Areas Served.");
+  }
+  // All packages together may hold as many services as a list.
+  ASSERT_EQ(RequestInline(packages([](std::int32_t k) { return k == 0 ? 32767 - 24 * 1311 : 1311; })), 0)
+      << rates.LastErrorText();
+  rates.SetServicePackageIndex(24);
+  EXPECT_EQ(rates.GetServiceCount(), 1311);
+  EXPECT_EQ(rates.CurrentEntry(RatesList::Prohibitions), "P");
+}
+
 TEST_F(IntlRateV2AnswerTest, LeavesTheDomesticResultsItDoesNotCover) {
   ASSERT_EQ(rates.SetRecipientCountryCode("US"), 0);
   ASSERT_EQ(rates.SetSenderZipCode("90210"), 0);

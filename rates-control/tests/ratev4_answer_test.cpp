@@ -397,14 +397,14 @@ TEST_F(RateV4AnswerTest, FailuresBeforeTheAnswerIsReadKeepEverything) {
 class RateV4HiddenElementsTest : public RateV4AnswerTest,
                                  public testing::WithParamInterface<testsupport::HidingForm> {};
 
-TEST_P(RateV4HiddenElementsTest, AreRefusedAsTooManyAndKeepEverything) {
+TEST_P(RateV4HiddenElementsTest, AreRefusedAsTooLargeAndKeepEverything) {
   DescribeDomestic("90210", "10017", "0 lbs 9 oz");
   ASSERT_EQ(Request("ratev4-retail-all.xml"), 0) << rates.LastErrorText();
   rates.PackageAt(0)->PackageWeight = "2 lbs 0 oz";
   const std::size_t count = static_cast<std::size_t>(kMaxAnswerElements) * 3 / 2;
   EXPECT_EQ(RequestInline(testsupport::HidingAnswer(GetParam(), "RateV4Response", "Package", "0", count)),
             kErrTooManyEntries);
-  EXPECT_EQ(rates.LastErrorText(), "Too many elements in the answer: more than the 1048576 an answer may hold.");
+  EXPECT_EQ(rates.LastErrorText(), "The answer is too large: reading it takes more than the 80 MiB of memory an answer may take.");
   EXPECT_EQ(rates.PackageAt(0)->PackageWeight, "2 lbs 0 oz");
   EXPECT_EQ(rates.GetServiceCount(), 24);
   EXPECT_EQ(rates.CurrentEntry(RatesList::PostalZone), "8");
@@ -415,6 +415,68 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(testsupport::HidingForm::ProcessingInstruction, testsupport::HidingForm::EntityValue,
                     testsupport::HidingForm::AttributeValue),
     [](const auto& p) { return std::string(testsupport::NameOf(p.param)); });
+
+// `packages` packages of the multi-package answer's first one, its Postage repeated as the rows ask: `services(k)`
+// copies in package k.
+template <class Services>
+std::string PackagesOf(const std::string& fixture, std::int32_t packages, Services services) {
+  constexpr std::string_view kStart = "<Package ID=\"0\">";
+  const std::size_t begin = fixture.find(kStart) + kStart.size();
+  const std::size_t postage = fixture.find("<Postage ", begin);
+  const std::size_t postageEnd = fixture.find("</Postage>", postage) + std::string_view("</Postage>").size();
+  const std::size_t end = fixture.find("</Package>", begin);
+  std::string answer = "<RateV4Response>";
+  for (std::int32_t k = 0; k < packages; ++k) {
+    answer += "<Package ID=\"" + std::to_string(k) + "\">";
+    answer.append(fixture, begin, postage - begin);
+    answer += ratestest::Repeated(std::string_view(fixture).substr(postage, postageEnd - postage), services(k));
+    answer.append(fixture, postageEnd, end - postageEnd);
+    answer += "</Package>";
+  }
+  return answer + "</RateV4Response>";
+}
+
+// The services of all packages together fit one list: an answer of the most packages a request carries, each within
+// a list but all together past it, is refused before anything is read, and the previous results stay readable.
+TEST_F(RateV4AnswerTest, ServicesOfAllPackagesTogetherFitAList) {
+  constexpr std::int32_t kPackages = 25;
+  DescribeMultiple(kPackages);
+  const std::string fixture = fake.Fixture("ratev4-multi-package.xml");
+  ASSERT_EQ(RequestInline(PackagesOf(fixture, kPackages, [](std::int32_t k) { return k + 1; })), 0)
+      << rates.LastErrorText();
+  struct Row {
+    const char* name;
+    std::string body;
+    std::string text;
+  };
+  const std::vector<Row> rows = {
+      {"one service past a list in all",
+       PackagesOf(fixture, kPackages, [](std::int32_t k) { return k == 0 ? 1 + 32767 - 24 * 1311 : 1311; }),
+       "Too many services in the answer: 32768, more than the 32767 a list can hold."},
+      {"a list of tiny services in every package",
+       "<RateV4Response>" +
+           ratestest::Repeated("<Package ID=\"0\">" + ratestest::Repeated("<Postage/>", 32767) + "</Package>",
+                               kPackages) +
+           "</RateV4Response>",
+       "Too many services in the answer: 819175, more than the 32767 a list can hold."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (std::int32_t i = 0; i < kPackages; ++i) rates.PackageAt(i)->PackageWeight = "2 lbs 0 oz";
+    EXPECT_EQ(RequestInline(row.body), kErrTooManyEntries);
+    EXPECT_EQ(rates.LastErrorText(), row.text);
+    ASSERT_EQ(rates.PackageServiceLists().Count(), kPackages);
+    for (std::int32_t i = 0; i < kPackages; ++i) {
+      EXPECT_EQ(rates.PackageAt(i)->PackageWeight, "2 lbs 0 oz") << i;
+      EXPECT_EQ(rates.ServiceListAt(i).Count(), i + 1) << i;
+      EXPECT_EQ(rates.ServiceListAt(i).Find(i)->CommercialRate, "8.12") << i;
+    }
+  }
+  // All packages together may hold as many services as a list.
+  const auto most = [](std::int32_t k) { return k == 0 ? 32767 - 24 * 1311 : 1311; };
+  EXPECT_EQ(RequestInline(PackagesOf(fixture, kPackages, most)), 0) << rates.LastErrorText();
+  EXPECT_EQ(rates.ServiceListAt(24).Count(), 1311);
+}
 
 TEST_F(RateV4AnswerTest, PackageErrorOfTheOnlyPackage) {
   DescribeDomestic("90210", "00000", "0 lbs 9 oz");

@@ -300,7 +300,17 @@ FakeWebTools::FakeWebTools(Options options) : m_impl(std::make_unique<Impl>()) {
   auto handler = [&impl](const httplib::Request& request, httplib::Response& response) {
     impl.Handle(request, response);
   };
-  impl.server->Post(".*", handler);
+  // The body is read here rather than by the server, which refuses a form body past 8 KiB: a request of the most
+  // packages the controls send is longer.
+  impl.server->Post(".*", [&impl](const httplib::Request& request, httplib::Response& response,
+                                  const httplib::ContentReader& content) {
+    httplib::Request withBody = request;
+    content([&withBody](const char* data, std::size_t length) {
+      withBody.body.append(data, length);
+      return true;
+    });
+    impl.Handle(withBody, response);
+  });
   impl.server->Get(".*", handler);
   if (impl.options.port > 0) {
     if (!impl.server->bind_to_port("127.0.0.1", impl.options.port)) {

@@ -290,13 +290,13 @@ TEST_F(TrackV2RequestTest, RefusedAnswersLeaveThePreviousEventsReadable) {
 class TrackV2HiddenEventsTest : public TrackV2RequestTest,
                                 public testing::WithParamInterface<testsupport::HidingForm> {};
 
-TEST_P(TrackV2HiddenEventsTest, AreRefusedAsTooManyAndThePreviousEventsStay) {
+TEST_P(TrackV2HiddenEventsTest, AreRefusedAsTooLargeAndThePreviousEventsStay) {
   m_fake.AnswerFixture("TrackV2", "trackv2-detail-short.xml");
   ASSERT_EQ(m_c.RequestTrackV2("01805213907042762274"), 0) << m_c.LastErrorText();
   const std::size_t count = static_cast<std::size_t>(kMaxAnswerElements) * 3 / 2;
   m_fake.Answer("TrackV2", testsupport::HidingAnswer(GetParam(), "TrackResponse", "TrackInfo", "X", count));
   EXPECT_EQ(m_c.RequestTrackV2("01805213907042762274"), kErrTooManyEntries);
-  EXPECT_EQ(m_c.LastErrorText(), "Too many elements in the answer: more than the 1048576 an answer may hold.");
+  EXPECT_EQ(m_c.LastErrorText(), "The answer is too large: reading it takes more than the 80 MiB of memory an answer may take.");
   EXPECT_EQ(Statuses(), (std::vector<std::string>{"DELIVERED", "ENROUTE", "ACCEPTANCE"}));
   EXPECT_EQ(Field(TrackEventField::City, 2), "BLAINE");
 }

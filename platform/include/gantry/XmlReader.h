@@ -26,6 +26,7 @@ inline constexpr int kXmlErrInvalidUtf8 = 203;   // "Invalid UTF-8 in the XML do
 inline constexpr int kXmlErrTooDeep = 204;       // "The XML document is nested too deeply ..."
 inline constexpr int kXmlErrTooLarge = 205;      // "The XML document is too large ..."
 inline constexpr int kXmlErrTooManyElements = 206;  // "The XML document holds too many elements ..."
+inline constexpr int kXmlErrTooMuchMemory = 211;    // "The XML document is too large to read: its parse takes ..."
 // Path failures:
 inline constexpr int kXmlErrInvalidPath = 207;   // "Invalid XPath."
 inline constexpr int kXmlErrNoSuchChild = 208;   // "No such child."
@@ -37,7 +38,8 @@ inline constexpr std::size_t kXmlMaxDepth = 256;
 // The most elements a document may hold, and the most memory its parse may take, whatever markup the document
 // holds: the parser's tree takes 64 bytes for an element, 40 for an attribute and 64 for each text other than an
 // element's first, in pages of 32 KiB. The budget holds kXmlMaxElements elements with an attribute on every few of
-// them, as answers have. Past either bound the parse fails with kXmlErrTooManyElements.
+// them, as answers have. Past the elements the parse fails with kXmlErrTooManyElements, past the memory with
+// kXmlErrTooMuchMemory.
 inline constexpr std::size_t kXmlMaxElements = std::size_t{1} << 20;
 inline constexpr std::size_t kXmlParseBudgetBytes = kXmlMaxElements * 80;
 

@@ -32,6 +32,10 @@ inline constexpr std::int64_t kMaxAnswerElements = static_cast<std::int64_t>(kXm
 // refused as holding more than kMaxAnswerElements elements.
 [[nodiscard]] int FailAnswerElementCount(PostalBase& postal);
 
+// Keeps "The answer is too large ..." and gives kErrTooManyEntries: for an answer whose parse the reader stopped as
+// taking more memory than kXmlParseBudgetBytes.
+[[nodiscard]] int FailAnswerTooLarge(PostalBase& postal);
+
 // 0 when `count` is at most kMaxAnswerEntries; otherwise keeps "Too many <what> in the answer ..." and gives
 // kErrTooManyEntries. `what` is a plural noun ("events", "services").
 [[nodiscard]] int CheckAnswerEntryCount(PostalBase& postal, std::int64_t count, std::string_view what);

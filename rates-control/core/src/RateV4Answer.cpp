@@ -1,5 +1,7 @@
 #include "molvane/RateV4Answer.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <new>
 #include <string>
@@ -247,6 +249,15 @@ bool CleanRawMailServiceText(std::string& text, std::string_view raw, int codePa
 
 namespace {
 
+// The first copy of `group` in `text` at or after `from`, or npos. A two-way search: linear in the text and the
+// group together, where std::string::find compares a long group anew at every candidate.
+std::size_t FindCopy(const std::string& text, std::size_t from, std::string_view group) {
+  if (from > text.size()) return std::string::npos;
+  const void* found = memmem(text.data() + from, text.size() - from, group.data(), group.size());
+  return found == nullptr ? std::string::npos
+                          : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+}
+
 void RemoveFirstSupGroup(std::string& text) {
   constexpr std::string_view kOpen = "<sup>";
   constexpr std::string_view kClose = "</sup>";
@@ -261,7 +272,7 @@ void RemoveFirstSupGroup(std::string& text) {
   using Traits = std::string::traits_type;
   std::size_t write = open;
   std::size_t read = open;
-  for (std::size_t at = open; at != std::string::npos; at = text.find(group, read)) {
+  for (std::size_t at = open; at != std::string::npos; at = FindCopy(text, read, group)) {
     Traits::move(text.data() + write, text.data() + read, at - read);
     write += at - read;
     Traits::copy(text.data() + write, inner.data(), inner.size());

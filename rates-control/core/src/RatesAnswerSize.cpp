@@ -32,20 +32,20 @@ int CheckRatesAnswerSize(RatesComponent& rates, const RatesAnswerShape& shape) t
   XmlReader& reader = rates.AnswerReader();
   const std::int32_t count = rates.MultipleRates() ? rates.PackageCount() : 1;
   XmlElement package = reader.ElementAt("/" + std::string(shape.root) + "/Package");
+  // The services of all packages together fit one list: a record each costs far more than its element, so a list
+  // per package would let an answer of many packages take many times the memory of the largest list.
+  std::int64_t services = 0;
   // The packages in answer order, as the reader matches them to the request's; it stops at a package's Error.
   for (std::int32_t i = 0; i < count && package; ++i, package = reader.NextElementOfName(package)) {
     if (reader.ChildElement(package, "Error")) break;
-    if (const int rc = CheckAnswerEntryCount(rates, CountChildren(reader, package, shape.serviceName), "services");
-        rc != 0) {
-      return rc;
-    }
+    services += CountChildren(reader, package, shape.serviceName);
     if (!shape.restrictionItems) continue;
     if (const int rc = CheckAnswerEntryCount(rates, CountRestrictionItems(reader, package), "restrictions");
         rc != 0) {
       return rc;
     }
   }
-  return 0;
+  return CheckAnswerEntryCount(rates, services, "services");
 } catch (const std::bad_alloc&) {
   return rates.FailWith(kErrOutOfMemory, "Out of memory.");
 }
