@@ -1,8 +1,9 @@
 #pragma once
 // A bound on the memory of one parse. The parser takes its memory through allocation functions the reader installs
-// for the whole process, and puts back before each parse when another user of the parser has replaced them; while a ParseBudget is active on a thread, what the parser allocates on that thread is
-// counted against it, and the allocation that would pass it fails, which ends the parse. Elsewhere (no budget active,
-// or another thread) the functions pass every call through to the ones installed before them.
+// for the whole process, and puts back before each parse when another user of the parser has replaced them; while a
+// ParseBudget is active on a thread, what the parser allocates on that thread is counted against it, and the
+// allocation that would pass it fails, which ends the parse. Elsewhere (no budget active, or another thread) the
+// functions pass every call through to the ones installed before them.
 #include <cstddef>
 
 namespace gantry::xmldetail {

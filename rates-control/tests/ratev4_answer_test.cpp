@@ -404,7 +404,8 @@ TEST_P(RateV4HiddenElementsTest, AreRefusedAsTooLargeAndKeepEverything) {
   const std::size_t count = static_cast<std::size_t>(kMaxAnswerElements) * 3 / 2;
   EXPECT_EQ(RequestInline(testsupport::HidingAnswer(GetParam(), "RateV4Response", "Package", "0", count)),
             kErrTooManyEntries);
-  EXPECT_EQ(rates.LastErrorText(), "The answer is too large: reading it takes more than the 80 MiB of memory an answer may take.");
+  EXPECT_EQ(rates.LastErrorText(),
+            "The answer is too large: reading it takes more than the 80 MiB of memory an answer may take.");
   EXPECT_EQ(rates.PackageAt(0)->PackageWeight, "2 lbs 0 oz");
   EXPECT_EQ(rates.GetServiceCount(), 24);
   EXPECT_EQ(rates.CurrentEntry(RatesList::PostalZone), "8");

@@ -296,7 +296,8 @@ TEST_P(TrackV2HiddenEventsTest, AreRefusedAsTooLargeAndThePreviousEventsStay) {
   const std::size_t count = static_cast<std::size_t>(kMaxAnswerElements) * 3 / 2;
   m_fake.Answer("TrackV2", testsupport::HidingAnswer(GetParam(), "TrackResponse", "TrackInfo", "X", count));
   EXPECT_EQ(m_c.RequestTrackV2("01805213907042762274"), kErrTooManyEntries);
-  EXPECT_EQ(m_c.LastErrorText(), "The answer is too large: reading it takes more than the 80 MiB of memory an answer may take.");
+  EXPECT_EQ(m_c.LastErrorText(),
+            "The answer is too large: reading it takes more than the 80 MiB of memory an answer may take.");
   EXPECT_EQ(Statuses(), (std::vector<std::string>{"DELIVERED", "ENROUTE", "ACCEPTANCE"}));
   EXPECT_EQ(Field(TrackEventField::City, 2), "BLAINE");
 }
