@@ -356,7 +356,7 @@ TEST_F(SettingsTest, WebToolsReadsHandWrittenValuesAsQSettingsDoes) {
       "\xef\xbb\xbf[General]\r\nWebToolsPassword=after a BOM\r\nWebToolsUserId=crlf\r\n",
       "\xef\xbb\xbf\xef\xbb\xbfWebToolsPassword=two byte order marks\n",
       "\xef\xbb\xbf  WebToolsPassword=a byte order mark, then blanks\n",
-      "[General]\nWebToolsPassword=\xef\xbb\xbfa byte order mark in the value\n",
+      "[General]\nWebToolsPassword=\xef\xbb\xbf" "a byte order mark in the value\n",
       "[General]\nWebToolsPassword\xc3=a key that ends in half a character\nWebToolsUserId=caf\xc3\n",
       "[General]\n; WebToolsPassword=commented out\n  WebToolsUserId=indented\n",
       "[General]\nWebToolsPassword\nWebToolsUserId=after a line without a value\n",
