@@ -133,4 +133,15 @@ std::string CloseWriteAccessCommand(const std::string& path) {
   return "chmod g-w,o-w " + quoted + "'";
 }
 
+std::string ShellQuote(const std::string& path) {
+  if (!path.empty() &&
+      path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+:@%,") ==
+          std::string::npos) {
+    return path;
+  }
+  std::string quoted = "'";
+  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 }  // namespace gantry

@@ -69,5 +69,16 @@ TEST(WriteAccess, TheFixNamesThePathReadyForTheShell) {
   EXPECT_EQ(CloseWriteAccessCommand("/home/ann/my build/it's"), "chmod g-w,o-w '/home/ann/my build/it'\\''s'");
 }
 
+// Every fix a message names quotes its path alike.
+TEST(WriteAccess, ShellQuoteQuotesAsTheFolderFixDoes) {
+  const std::string paths[] = {"/home/ann/.config/Gantry/WebTools.conf", "/home/ann/my conf/it's", "/tmp/$HOME;x",
+                               "/a/b\n", ""};
+  for (const std::string& path : paths) {
+    EXPECT_EQ("chmod g-w,o-w " + ShellQuote(path), CloseWriteAccessCommand(path)) << path;
+  }
+  EXPECT_EQ(ShellQuote("/home/ann/my conf/it's"), "'/home/ann/my conf/it'\\''s'");
+  EXPECT_EQ(ShellQuote(""), "''");
+}
+
 }  // namespace
 }  // namespace gantry

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -46,6 +47,78 @@ QString ReachedPath(int fd, const QString& fallback) {
     return QFile::decodeName(QByteArray(target, static_cast<qsizetype>(length)));
   const QString resolved = QFileInfo(fallback).canonicalFilePath();
   return resolved.isEmpty() ? fallback : resolved;
+}
+
+// What the link `name` holds, as written in it; false (errno set) when it is no link or cannot be read.
+bool ReadLink(const QByteArray& name, QByteArray& target) {
+  char buffer[PATH_MAX];
+  const ssize_t length = ::readlink(name.constData(), buffer, sizeof buffer);
+  if (length < 0) return false;
+  if (length >= static_cast<ssize_t>(sizeof buffer)) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  target = QByteArray(buffer, static_cast<qsizetype>(length));
+  return true;
+}
+
+// The name that `name` leads to once every link on the way is followed; that last name may not exist yet. A
+// relative link is read from the folder it is in. False (errno set) when a step cannot be read.
+bool FollowLinks(QByteArray name, QByteArray& last) {
+  for (int hops = 0; hops <= 40; ++hops) {
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0) {
+      if (errno != ENOENT) return false;
+      last = name;
+      return true;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      last = name;
+      return true;
+    }
+    QByteArray next;
+    if (!ReadLink(name, next)) return false;
+    if (!next.startsWith('/')) next.prepend(name.left(name.lastIndexOf('/') + 1));
+    name = next;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+// Writes all of `text` to `fd`; 0, else the errno of the write that failed.
+int WriteAll(int fd, const QByteArray& text) {
+  for (qsizetype done = 0; done < text.size();) {
+    const ssize_t count = ::write(fd, text.constData() + done, static_cast<size_t>(text.size() - done));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return count < 0 ? errno : EIO;
+    done += count;
+  }
+  return 0;
+}
+
+struct Refusal {
+  int number = 0;
+  QString description;
+};
+
+// The settings file itself, as fstat or lstat saw it: a regular file of this user's that no one else can read
+// or write. `shown` names it in the message; `reached` is the file the fix applies to.
+Refusal CheckFileInfo(const struct stat& info, const QString& shown, const QString& reached) {
+  if (!S_ISREG(info.st_mode))
+    return {kSettingsErrAccess, QStringLiteral("The Web Tools settings file %1 is not a regular file; it is not used. "
+                                               "Replace it with a file readable by you alone (chmod 600).")
+                                    .arg(shown)};
+  if (info.st_uid != ::geteuid())
+    return {kSettingsErrAccess,
+            QStringLiteral("The Web Tools settings file %1 belongs to another user; it is not used. "
+                           "Replace it with a file of your own, readable by you alone (chmod 600).")
+                .arg(shown)};
+  if ((info.st_mode & 077) != 0)
+    return {kSettingsErrAccess,
+            QStringLiteral("The Web Tools settings file %1 can be read or written by other users; it is not used. "
+                           "Make it readable by its owner alone (chmod 600 %2) and try again.")
+                .arg(shown, QString::fromStdString(ShellQuote(QFile::encodeName(reached).toStdString())))};
+  return {};
 }
 
 bool IsDigits(QStringView text) {
@@ -111,12 +184,15 @@ bool WebToolsSettings::IsValidHost(QStringView host) {
   return IsValidHostName(host.left(colon)) && IsValidPort(host.mid(colon + 1));
 }
 
-// Owns the descriptor of the settings file while it is checked and read or written.
+// Owns the descriptor of the settings file while it is checked and read, or of Save's new file while it is
+// written. Save's new file is removed again unless it was renamed over the old one.
 class WebToolsSettings::OpenFile {
  public:
   OpenFile() = default;
   ~OpenFile() {
     if (m_fd >= 0) ::close(m_fd);
+    if (!m_temporary.isEmpty()) ::unlinkat(m_folderFd, m_temporary.constData(), 0);
+    if (m_folderFd >= 0) ::close(m_folderFd);
   }
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
@@ -133,8 +209,29 @@ class WebToolsSettings::OpenFile {
     return fd < 0 || ::close(fd) == 0;
   }
 
+  // Save's folder: the one the settings file is in (a link's target folder), held open for what follows.
+  void SetFolder(int folderFd) { m_folderFd = folderFd; }
+  [[nodiscard]] int FolderFd() const { return m_folderFd; }
+  // Save's new file `temporary`, open as `fd`, that is to replace `target`; both are names in the folder.
+  void SetReplacement(int fd, const QByteArray& temporary, const QByteArray& target) {
+    Reset(fd);
+    m_temporary = temporary;
+    m_target = target;
+  }
+  // Renames the written and closed new file over its target; false (errno set) when that failed.
+  [[nodiscard]] bool Commit() {
+    if (::renameat(m_folderFd, m_temporary.constData(), m_folderFd, m_target.constData()) != 0) return false;
+    m_temporary.clear();
+    // The rename itself reaches the disk with the folder; the file is replaced either way.
+    (void)::fsync(m_folderFd);
+    return true;
+  }
+
  private:
   int m_fd = -1;
+  int m_folderFd = -1;
+  QByteArray m_temporary;
+  QByteArray m_target;
 };
 
 void WebToolsSettings::SetCheckedHookForTesting(std::function<void()> hook) { CheckedHook() = std::move(hook); }
@@ -166,50 +263,88 @@ int WebToolsSettings::CheckFolder(const QString& folder) {
 
 // The name is looked at first, so that a FIFO or a device (or a link to one) is never opened; what counts is the
 // open file, checked with fstat, whatever the name leads to by then.
-int WebToolsSettings::OpenChecked(bool create, OpenFile& file) {
+int WebToolsSettings::OpenChecked(OpenFile& file) {
   const QString path = FilePath();
   const QString folder = QFileInfo(path).absolutePath();
   const QByteArray name = QFile::encodeName(path);
-  if (create) {
-    if (const int rc = CheckFolder(folder); rc != 0) return rc;  // nothing is created in a folder others can write
-  }
   struct stat info {};
   if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode))
     return Fail(kSettingsErrAccess,
                 QStringLiteral("The Web Tools settings file %1 is not a regular file; it is not used. "
                                "Replace it with a file readable by you alone (chmod 600).")
                     .arg(path));
-  const int flags = (create ? O_WRONLY | O_CREAT : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  file.Reset(::open(name.constData(), flags, 0600));
+  file.Reset(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!file.IsOpen()) {
-    if (errno == ENOENT && !create) return 0;
-    return Fail(kSettingsErrIo,
-                QStringLiteral("The Web Tools settings file %1 cannot be opened: %2.").arg(path, ErrnoText()));
+    const int openError = errno;
+    QByteArray pointsTo;
+    // No file means the defaults; a link to no file is a mistake to be told, not a missing file.
+    if (openError == ENOENT && ReadLink(name, pointsTo))
+      return Fail(kSettingsErrIo,
+                  QStringLiteral("The Web Tools settings file %1 is a symbolic link to %2, which does not exist; it is "
+                                 "not used. Point the link at your settings file, or remove it to use the defaults.")
+                      .arg(path, QFile::decodeName(pointsTo)));
+    if (openError == ENOENT) return 0;
+    return Fail(kSettingsErrIo, QStringLiteral("The Web Tools settings file %1 cannot be opened: %2.")
+                                    .arg(path, QString::fromLocal8Bit(std::strerror(openError))));
   }
   if (::fstat(file.Fd(), &info) != 0)
     return Fail(kSettingsErrIo,
                 QStringLiteral("The Web Tools settings file %1 cannot be read: %2.").arg(path, ErrnoText()));
   const QString reached = ReachedPath(file.Fd(), path);
   const QString shown = reached == path ? path : QStringLiteral("%1 (which leads to %2)").arg(path, reached);
-  if (!S_ISREG(info.st_mode))
-    return Fail(kSettingsErrAccess,
-                QStringLiteral("The Web Tools settings file %1 is not a regular file; it is not used. "
-                               "Replace it with a file readable by you alone (chmod 600).")
-                    .arg(shown));
-  if (info.st_uid != ::geteuid())
-    return Fail(kSettingsErrAccess,
-                QStringLiteral("The Web Tools settings file %1 belongs to another user; it is not used. "
-                               "Replace it with a file of your own, readable by you alone (chmod 600).")
-                    .arg(shown));
-  if ((info.st_mode & 077) != 0)
-    return Fail(kSettingsErrAccess,
-                QStringLiteral("The Web Tools settings file %1 can be read or written by other users; it is not used. "
-                               "Make it readable by its owner alone (chmod 600 %2) and try again.")
-                    .arg(shown, reached));
+  if (const Refusal refusal = CheckFileInfo(info, shown, reached); refusal.number != 0)
+    return Fail(refusal.number, refusal.description);
   if (const int rc = CheckFolder(folder); rc != 0) return rc;
   const QString reachedFolder = QFileInfo(reached).absolutePath();
   if (reachedFolder != folder) return CheckFolder(reachedFolder);
   return 0;
+}
+
+// Everything is checked before anything is made: the folder of the name, the folder the name leads to and the
+// file there, when there is one. The new file is made in that last folder, so that a link stays a link.
+int WebToolsSettings::OpenReplacement(OpenFile& file) {
+  const QString path = FilePath();
+  const QString folder = QFileInfo(path).absolutePath();
+  const auto cannotWrite = [&](int error) {
+    return Fail(kSettingsErrIo, QStringLiteral("The Web Tools settings file %1 cannot be written: %2.")
+                                    .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+  };
+  if (const int rc = CheckFolder(folder); rc != 0) return rc;  // nothing is made in a folder others can write
+  QByteArray last;
+  if (!FollowLinks(QFile::encodeName(path), last)) return cannotWrite(errno);
+  const qsizetype slash = last.lastIndexOf('/');
+  const QByteArray base = last.mid(slash + 1);
+  const QByteArray lastFolder = slash > 0 ? last.left(slash) : slash == 0 ? QByteArray("/") : QByteArray(".");
+  char resolved[PATH_MAX];
+  if (::realpath(lastFolder.constData(), resolved) == nullptr) return cannotWrite(errno);
+  const QString reachedFolder = QFile::decodeName(resolved);
+  const QString reached = reachedFolder + u'/' + QFile::decodeName(base);
+  const QString shown = reached == path ? path : QStringLiteral("%1 (which leads to %2)").arg(path, reached);
+  if (reachedFolder != folder) {
+    if (const int rc = CheckFolder(reachedFolder); rc != 0) return rc;
+  }
+  file.SetFolder(::open(resolved, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (file.FolderFd() < 0) return cannotWrite(errno);
+  if (base.isEmpty() || base == "." || base == "..") return cannotWrite(EISDIR);
+  struct stat info {};
+  if (::fstatat(file.FolderFd(), base.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (const Refusal refusal = CheckFileInfo(info, shown, reached); refusal.number != 0)
+      return Fail(refusal.number, refusal.description);
+  } else if (errno != ENOENT) {
+    return cannotWrite(errno);
+  }
+  // A name of its own beside the file, readable by this user alone from the start.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QByteArray temporary = '.' + base + '.' + QByteArray::number(QRandomGenerator::system()->generate(), 16);
+    const int fd = ::openat(file.FolderFd(), temporary.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      file.SetReplacement(fd, temporary, base);
+      return 0;
+    }
+    if (errno != EEXIST) break;
+  }
+  return cannotWrite(errno);
 }
 
 int WebToolsSettings::ReadAll(const OpenFile& file, QByteArray& text) {
@@ -234,7 +369,7 @@ int WebToolsSettings::Load() {
   m_errorNumber = 0;
   m_errorDescription.clear();
   OpenFile file;
-  if (const int rc = OpenChecked(false, file); rc != 0) return rc;
+  if (const int rc = OpenChecked(file); rc != 0) return rc;
   if (!file.IsOpen()) return 0;  // no file: the defaults
   if (CheckedHook()) CheckedHook()();
   QByteArray text;
@@ -277,21 +412,19 @@ int WebToolsSettings::Save(const WebToolsValues& values) {
       return Fail(kSettingsErrIo, QStringLiteral("The folder %1 cannot be created.").arg(folder));
   }
   OpenFile file;
-  if (const int rc = OpenChecked(true, file); rc != 0) return rc;
+  if (const int rc = OpenReplacement(file); rc != 0) return rc;
   const QByteArray text = ini::WriteGeneral({{kKeyHost, values.host},
                                              {kKeyUserId, values.userId},
                                              {kKeyPassword, values.password},
                                              {kKeyWebSiteHost, values.webSiteHost}});
-  bool written = true;
-  for (qsizetype done = 0; written && done < text.size();) {
-    const ssize_t count = ::pwrite(file.Fd(), text.constData() + done, static_cast<size_t>(text.size() - done), done);
-    if (count < 0 && errno == EINTR) continue;
-    written = count > 0;
-    if (written) done += count;
-  }
-  written = written && ::ftruncate(file.Fd(), text.size()) == 0 && ::fsync(file.Fd()) == 0;
-  if (!file.Close() || !written)
-    return Fail(kSettingsErrIo, QStringLiteral("The Web Tools settings file %1 cannot be written.").arg(path));
+  // The old file stays as it was until the new one is whole on disk; on any failure the new one goes again.
+  int error = WriteAll(file.Fd(), text);
+  if (error == 0 && ::fsync(file.Fd()) != 0) error = errno;
+  if (!file.Close() && error == 0) error = errno;
+  if (error == 0 && !file.Commit()) error = errno;
+  if (error != 0)
+    return Fail(kSettingsErrIo, QStringLiteral("The Web Tools settings file %1 cannot be written: %2.")
+                                    .arg(path, QString::fromLocal8Bit(std::strerror(error))));
   return 0;
 }
 

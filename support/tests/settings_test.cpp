@@ -15,10 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <future>
 #include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -282,6 +284,221 @@ TEST_F(SettingsTest, WebToolsFollowsALinkToTheUsersOwnClosedFile) {
   EXPECT_EQ(FileMode(target), 0600);
   ASSERT_EQ(settings.Load(), 0) << settings.LastErrorDescription().toStdString();
   EXPECT_EQ(settings.UserId(), QStringLiteral("SAVED"));
+}
+
+// A link whose file is missing is a mistake the user is told about, naming the link and what it holds; a missing
+// file that is no link means the defaults.
+TEST_F(SettingsTest, WebToolsRefusesALinkToNoFile) {
+  const QString folder = home.Path() + QStringLiteral("/Gantry");
+  const QString path = folder + QStringLiteral("/WebTools.conf");
+  const QString absolute = home.Path() + QStringLiteral("/dotfiles/WebTools.conf");
+  struct Row {
+    const char* what;
+    QStringList links;  // the first is the settings file's name, each one links to the next
+    QString holds;       // what the settings file's name links to, as written in the link
+  };
+  const Row rows[] = {
+      {"absolute link to a missing file", {path, absolute}, absolute},
+      {"relative link to a missing file", {path, QStringLiteral("../dotfiles/WebTools.conf")},
+       QStringLiteral("../dotfiles/WebTools.conf")},
+      {"link to a link to a missing file", {path, folder + QStringLiteral("/middle.conf"), absolute},
+       folder + QStringLiteral("/middle.conf")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (qsizetype i = 0; i + 1 < row.links.size(); ++i) {
+      ASSERT_EQ(::symlink(QFile::encodeName(row.links[i + 1]).constData(), QFile::encodeName(row.links[i]).constData()),
+                0);
+    }
+    WebToolsSettings settings;
+    EXPECT_EQ(settings.Load(), kSettingsErrIo);
+    EXPECT_TRUE(settings.LastErrorDescription().contains(
+        QStringLiteral("%1 is a symbolic link to %2, which does not exist").arg(path, row.holds)))
+        << settings.LastErrorDescription().toStdString();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+  }
+  WebToolsSettings settings;
+  EXPECT_EQ(settings.Load(), 0) << "no file and no link: the defaults";
+  EXPECT_EQ(settings.Host(), QStringLiteral("secure.shippingapis.com"));
+}
+
+// The names in `folder`, hidden ones and links to no file too, sorted.
+QStringList FilesIn(const QString& folder) {
+  QStringList names =
+      QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+  names.sort();
+  return names;
+}
+
+// A Save that is refused makes nothing anywhere: not the file a link leads to, nor a file beside it.
+TEST_F(SettingsTest, WebToolsRefusedSaveThroughALinkMakesNoFile) {
+  const QString folder = home.Path() + QStringLiteral("/Gantry");
+  const QString path = folder + QStringLiteral("/WebTools.conf");
+  const QString elsewhere = home.Path() + QStringLiteral("/elsewhere");
+  const QString target = elsewhere + QStringLiteral("/WebTools.conf");
+  struct Row {
+    const char* what;
+    int folderMode;
+    int elsewhereMode;
+    QString says;
+  };
+  const Row rows[] = {
+      {"link into a folder others can write", 0700, 0777,
+       QStringLiteral("The folder %1 of the Web Tools settings can be written by other users").arg(elsewhere)},
+      {"link from a folder others can write", 0777, 0700,
+       QStringLiteral("The folder %1 of the Web Tools settings can be written by other users").arg(folder)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(target, path));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), static_cast<mode_t>(row.folderMode)), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), static_cast<mode_t>(row.elsewhereMode)), 0);
+    WebToolsSettings writer;
+    EXPECT_EQ(writer.Save({QStringLiteral("host.example"), QStringLiteral("USER"), QStringLiteral("hunter22"), {}}),
+              kSettingsErrAccess);
+    EXPECT_TRUE(writer.LastErrorDescription().contains(row.says)) << writer.LastErrorDescription().toStdString();
+    EXPECT_EQ(FilesIn(elsewhere), QStringList());
+    EXPECT_EQ(FilesIn(folder), QStringList{QStringLiteral("WebTools.conf")});
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QDir(elsewhere).removeRecursively());
+  }
+}
+
+// Save replaces the file the name leads to by a new one: a link stays a link, and nothing else is left behind.
+TEST_F(SettingsTest, WebToolsSaveReplacesTheFileTheNameLeadsTo) {
+  const QString folder = home.Path() + QStringLiteral("/Gantry");
+  const QString path = folder + QStringLiteral("/WebTools.conf");
+  const QString dotfiles = home.Path() + QStringLiteral("/dotfiles");
+  const QString inDotfiles = dotfiles + QStringLiteral("/WebTools.conf");
+  const QString relative = QStringLiteral("../dotfiles/WebTools.conf");
+  struct Row {
+    const char* what;
+    QStringList links;  // the first is the settings file's name, each one links to the next
+    QString file;       // the file the name leads to
+    QStringList folderFiles;
+    QStringList dotfilesFiles;
+  };
+  const QStringList justTheName{QStringLiteral("WebTools.conf")};
+  const Row rows[] = {
+      {"the file itself", {}, path, justTheName, {}},
+      {"absolute link", {path, inDotfiles}, inDotfiles, justTheName, justTheName},
+      {"relative link", {path, relative}, inDotfiles, justTheName, justTheName},
+      {"link beside it", {path, QStringLiteral("real.conf")}, folder + QStringLiteral("/real.conf"),
+       {QStringLiteral("WebTools.conf"), QStringLiteral("real.conf")}, {}},
+      {"link to a link", {path, folder + QStringLiteral("/middle.conf"), relative}, inDotfiles,
+       {QStringLiteral("WebTools.conf"), QStringLiteral("middle.conf")}, justTheName},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(dotfiles));
+    ASSERT_EQ(::chmod(QFile::encodeName(dotfiles).constData(), 0700), 0);
+    for (qsizetype i = 0; i + 1 < row.links.size(); ++i) {
+      ASSERT_EQ(::symlink(QFile::encodeName(row.links[i + 1]).constData(), QFile::encodeName(row.links[i]).constData()),
+                0);
+    }
+    ASSERT_TRUE(WriteAt(row.file, "[General]\nWebToolsUserId=OLD\n", 0600));
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(row.file).constData(), &before), 0);
+
+    WebToolsSettings writer;
+    ASSERT_EQ(writer.Save({QStringLiteral("saved.example"), QStringLiteral("SAVED"), {}, {}}), 0)
+        << writer.LastErrorDescription().toStdString();
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(row.file).constData(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "a new file was renamed over the old one";
+    EXPECT_EQ(after.st_mode & 0777, 0600u);
+    for (qsizetype i = 0; i + 1 < row.links.size(); ++i) EXPECT_TRUE(QFileInfo(row.links[i]).isSymLink());
+    WebToolsSettings reader;
+    ASSERT_EQ(reader.Load(), 0) << reader.LastErrorDescription().toStdString();
+    EXPECT_EQ(reader.UserId(), QStringLiteral("SAVED"));
+    EXPECT_EQ(reader.Host(), QStringLiteral("saved.example"));
+    EXPECT_EQ(FilesIn(folder), row.folderFiles);
+    EXPECT_EQ(FilesIn(dotfiles), row.dotfilesFiles);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QDir(dotfiles).removeRecursively());
+  }
+}
+
+// A file size limit makes every write past its first bytes fail (as a full disk does) while the checks pass.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    m_set = ::getrlimit(RLIMIT_FSIZE, &m_old) == 0;
+    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = m_old;
+    limit.rlim_cur = bytes;
+    m_set = m_set && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    if (m_set) ::setrlimit(RLIMIT_FSIZE, &m_old);
+    std::signal(SIGXFSZ, m_oldHandler);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  [[nodiscard]] bool IsSet() const { return m_set; }
+
+ private:
+  rlimit m_old {};
+  void (*m_oldHandler)(int) = SIG_DFL;
+  bool m_set = false;
+};
+
+// A Save that fails while it writes leaves the old file whole, and no half-written file beside it.
+TEST_F(SettingsTest, WebToolsSaveThatFailsWhileWritingKeepsTheOldFile) {
+  const QString folder = home.Path() + QStringLiteral("/Gantry");
+  const QString path = folder + QStringLiteral("/WebTools.conf");
+  const QString dotfiles = home.Path() + QStringLiteral("/dotfiles");
+  const QByteArray old = "[General]\nWebToolsHost=old.example\nWebToolsUserId=OLDUSER\nWebToolsPassword=oldsecret\n";
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "through a link" : "the file itself");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(dotfiles));
+    ASSERT_EQ(::chmod(QFile::encodeName(dotfiles).constData(), 0700), 0);
+    const QString file = linked ? dotfiles + QStringLiteral("/WebTools.conf") : path;
+    ASSERT_TRUE(WriteAt(file, old, 0600));
+    if (linked) {
+      ASSERT_TRUE(QFile::link(file, path));
+    }
+    int saved = 0;
+    {
+      FileSizeLimit limit(32);  // past the section header, into the host's value
+      ASSERT_TRUE(limit.IsSet());
+      WebToolsSettings writer;
+      saved = writer.Save({QStringLiteral("new.example"), QStringLiteral("NEWUSER"), QStringLiteral("newsecret"), {}});
+    }
+    EXPECT_EQ(saved, kSettingsErrIo);
+    EXPECT_EQ(ReadAt(file), old);
+    EXPECT_EQ(FilesIn(QFileInfo(file).absolutePath()), QStringList{QStringLiteral("WebTools.conf")});
+    WebToolsSettings reader;
+    ASSERT_EQ(reader.Load(), 0) << reader.LastErrorDescription().toStdString();
+    EXPECT_EQ(reader.UserId(), QStringLiteral("OLDUSER"));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QDir(dotfiles).removeRecursively());
+  }
+}
+
+// The fix a refusal names is ready to paste into a shell, whatever the file's name holds.
+TEST_F(SettingsTest, WebToolsNamesTheFileInItsFixQuotedForTheShell) {
+  const QString folder = home.Path() + QStringLiteral("/Gantry");
+  const QString elsewhere = home.Path() + QStringLiteral("/my dotfiles");
+  const QString target = elsewhere + QStringLiteral("/it's $HOME;.conf");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(QDir().mkpath(elsewhere));
+  ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0700), 0);
+  ASSERT_TRUE(WriteAt(target, "[General]\nWebToolsPassword=hunter22\n", 0664));
+  ASSERT_TRUE(QFile::link(target, folder + QStringLiteral("/WebTools.conf")));
+  const QString fix = QStringLiteral("(chmod 600 '%1/it'\\''s $HOME;.conf')").arg(elsewhere);
+  WebToolsSettings settings;
+  EXPECT_EQ(settings.Load(), kSettingsErrAccess);
+  EXPECT_TRUE(settings.LastErrorDescription().contains(fix)) << settings.LastErrorDescription().toStdString();
+  WebToolsSettings writer;
+  EXPECT_EQ(writer.Save({}), kSettingsErrAccess);
+  EXPECT_TRUE(writer.LastErrorDescription().contains(fix)) << writer.LastErrorDescription().toStdString();
 }
 
 // A build or settings folder under umask 002 is group-writable; that is harmless while the group is the user's own.

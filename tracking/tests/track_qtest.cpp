@@ -1,12 +1,15 @@
 // frmBrisklow end to end: the real tracking control, created through a temporary registration store, against
 // the local HTTPS fake of the postal service.
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
 #include <chrono>
 #include <memory>
+#include <sys/stat.h>
 
 #include "helpers/BrisklowHarness.h"
 #include "helpers/PindrelSandbox.h"
@@ -92,6 +95,9 @@ class TrackTest : public QObject {
   void second_press_during_a_waiting_request();
   void failed_press_logs_no_password();
   void close_during_a_request_waits_for_the_press();
+  void refused_settings_send_nothing_data();
+  void refused_settings_send_nothing();
+  void new_press_shows_the_list_from_its_left_edge();
 
  private:
   // Routes the summary and the detail request for `number` to their own answers.
@@ -318,6 +324,80 @@ void TrackTest::close_during_a_request_waits_for_the_press() {
   QCOMPARE(h->sinks.dialogs.Messages().size(), std::size_t{1});
   QVERIFY(h->sinks.dialogs.Texts()[0].contains(QStringLiteral("Interrupted.")));
   QTRY_VERIFY(!h->window->isVisible());
+}
+
+// How the settings file is spoiled before a press.
+enum class Spoil { ReadableByOthers, NotAHost, LinkToNoFile };
+Q_DECLARE_METATYPE(Spoil)
+
+void TrackTest::refused_settings_send_nothing_data() {
+  QTest::addColumn<Spoil>("spoil");
+  QTest::addColumn<QString>("says");
+  QTest::newRow("readable by others, as an editor under umask 002 writes it")
+      << Spoil::ReadableByOthers << QStringLiteral("can be read or written by other users");
+  QTest::newRow("a host that is more than a host") << Spoil::NotAHost << QStringLiteral("The setting WebToolsHost");
+  QTest::newRow("a link to no file") << Spoil::LinkToNoFile << QStringLiteral("is a symbolic link to");
+}
+
+// A refused settings file is what the press reports, with the text the rates windows show for it, and no request
+// goes out with the defaults in its place.
+void TrackTest::refused_settings_send_nothing() {
+  QFETCH(Spoil, spoil);
+  QFETCH(QString, says);
+  Route(QStringLiteral("REFUSED1"), m_sandbox->fake.Fixture("trackv2-summary-delivered.xml"),
+        m_sandbox->fake.Fixture("trackv2-detail-delivered.xml"));
+  auto h = Window();
+  QVERIFY(h->saved);
+  const QString path = gantry::WebToolsSettings::FilePath();
+  const QByteArray name = QFile::encodeName(path);
+  switch (spoil) {
+    case Spoil::ReadableByOthers:
+      QCOMPARE(::chmod(name.constData(), 0664), 0);
+      break;
+    case Spoil::NotAHost:
+      QVERIFY(h->home.WriteFile(QStringLiteral("WebTools.conf"),
+                                "[General]\nWebToolsHost=" + m_sandbox->Settings().host.toUtf8() + "/x?y=\n", 0600));
+      break;
+    case Spoil::LinkToNoFile:
+      QVERIFY(QFile::remove(path));
+      QVERIFY(QFile::link(h->home.Path() + QStringLiteral("/moved/WebTools.conf"), path));
+      break;
+  }
+  gantry::WebToolsSettings settings;
+  const int number = settings.Load();
+  QVERIFY(number != 0);
+  QVERIFY2(settings.LastErrorDescription().contains(says), qPrintable(settings.LastErrorDescription()));
+  const QString head = QString::number(number) + u'/' + settings.LastErrorDescription();
+
+  h->Number()->setText(QStringLiteral("REFUSED1"));
+  h->Track()->click();
+
+  QCOMPARE(m_sandbox->fake.RequestCount(), std::size_t{0});
+  QCOMPARE(h->sinks.dialogs.Texts(), QStringList{BoxText(head, QStringLiteral("REFUSED1"))});
+  QCOMPARE(h->sinks.eventLog.Lines(), QStringList{"Brisklow/" + head + u'/' + kUnable.arg("REFUSED1")});
+  QCOMPARE(h->Info()->Text(), QString());
+  QCOMPARE(h->List()->ItemCount(), 0);
+  QCOMPARE(gantry::ScreenPointer(), gantry::kPointerDefault);
+}
+
+// Each press shows its events from the list's first column, wherever the user had scrolled the last ones.
+void TrackTest::new_press_shows_the_list_from_its_left_edge() {
+  Route(QStringLiteral("SCROLL1"), m_sandbox->fake.Fixture("trackv2-summary-delivered.xml"),
+        m_sandbox->fake.Fixture("trackv2-detail-delivered.xml"));
+  auto h = Window();
+  QVERIFY(h->ShowActive());
+  h->Number()->setText(QStringLiteral("SCROLL1"));
+  h->Track()->click();
+  QScrollBar* bar = h->List()->horizontalScrollBar();
+  QTRY_VERIFY(bar->maximum() > 0);  // the eight columns are wider than the list
+  bar->setValue(bar->maximum());
+  QCOMPARE(bar->value(), bar->maximum());
+
+  h->Track()->click();
+  QCoreApplication::processEvents();
+  QCOMPARE(h->List()->ItemCount(), 10);
+  QCOMPARE(bar->value(), 0);
+  QVERIFY(h->sinks.dialogs.Messages().empty());
 }
 
 GANTRY_QTEST_MAIN(TrackTest)

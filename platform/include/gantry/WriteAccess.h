@@ -22,4 +22,8 @@ namespace gantry {
 // The command that takes write access away from the group and others of `path`, for the fix a refusal names.
 [[nodiscard]] std::string CloseWriteAccessCommand(const std::string& path);
 
+// `path` as one word for the shell: unchanged when it holds only the characters paths usually have, else in
+// single quotes, each quote in it written '\''.
+[[nodiscard]] std::string ShellQuote(const std::string& path);
+
 }  // namespace gantry

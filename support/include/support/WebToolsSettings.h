@@ -6,9 +6,10 @@
 // no one else can read or write, in folders of that user's (the one it is configured in and the one it was
 // reached in) that no one else can write (WriteAccess.h: a group-writable folder passes only when the group is
 // the user's own private group). The values are then read from that open file, never from the name again;
-// anything else is refused without reading it. Save writes through the same checks, creating the file with mode
-// 0600 before anything is written to it. No value is ever put into a message. Hosts are a host name or an IP
-// address with an optional port, nothing more.
+// anything else is refused without reading it; so is a link to no file. Save makes the same checks before it makes
+// anything, then writes a new file (mode 0600) beside the file the name leads to and renames it over that one: a
+// link stays a link, and a Save that fails leaves the old file as it was. No value is ever put into a message.
+// Hosts are a host name or an IP address with an optional port, nothing more.
 #include <QString>
 #include <QStringView>
 
@@ -32,11 +33,12 @@ struct WebToolsValues {
 
 class WebToolsSettings {
  public:
-  // Reads the file; a missing file gives the defaults. 0 on success; else a number and a description.
+  // Reads the file; a missing file (not a link to a missing one) gives the defaults. 0 on success; else a number
+  // and a description.
   // The password and user ID read are registered as secrets (SecretMask.h).
   [[nodiscard]] int Load();
-  // Writes `values` as the file's whole content (a [General] section in QSettings' INI form), creating the file
-  // 0600 (and its folder 0700) first. For set-up and tests.
+  // Writes `values` as the file's whole content (a [General] section in QSettings' INI form), replacing the file
+  // (creating its folder 0700 first when there is none). For set-up and tests.
   [[nodiscard]] int Save(const WebToolsValues& values);
 
   [[nodiscard]] const WebToolsValues& Values() const { return m_values; }
@@ -60,11 +62,13 @@ class WebToolsSettings {
  private:
   class OpenFile;
   int Fail(int number, const QString& description);
-  // Opens the file (creating it when `create`) and checks the open file and its folders. 0 with `file` closed
-  // when the file is missing and not to be created.
-  [[nodiscard]] int OpenChecked(bool create, OpenFile& file);
+  // Opens the file for reading and checks the open file and its folders. 0 with `file` closed when there is no
+  // file.
+  [[nodiscard]] int OpenChecked(OpenFile& file);
   [[nodiscard]] int CheckFolder(const QString& folder);
   [[nodiscard]] int ReadAll(const OpenFile& file, QByteArray& text);
+  // For Save: checks the folders and the file the name leads to, then opens a new file in that file's folder.
+  [[nodiscard]] int OpenReplacement(OpenFile& file);
 
   WebToolsValues m_values;
   int m_errorNumber = 0;

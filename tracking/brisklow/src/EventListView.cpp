@@ -1,6 +1,7 @@
 #include "brisklow/EventListView.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 
 #include "support/Twips.h"
 
@@ -22,7 +23,11 @@ EventListView::EventListView(const QStringList& headers, const QList<int>& width
   setSortingEnabled(false);
 }
 
-void EventListView::ClearItems() { clear(); }
+void EventListView::ClearItems() {
+  clear();
+  // The header keeps its scroll position when the rows go: new rows are seen from the first column.
+  horizontalScrollBar()->setValue(0);
+}
 
 int EventListView::AddItem(const QString& text) {
   auto* item = new QTreeWidgetItem(QStringList{text});

@@ -1,5 +1,6 @@
 // btnTrack_Click: the summary and then the detail of the number, over Pindrel1. Every step runs even when an
-// earlier one failed; the one report comes after both requests, and the list is filled in every case.
+// earlier one failed, but for the requests when the settings were refused; the one report comes after both
+// requests, and the list is filled in every case.
 #include <QLineEdit>
 #include <QTimer>
 
@@ -27,15 +28,16 @@ constexpr DispId kSubItemMembers[] = {pm::kTrackEventDate,  pm::kTrackEventTime,
                                       pm::kTrackEventState, pm::kTrackEventZipCode, pm::kTrackEventCompany,
                                       pm::kTrackEventOther};
 
-// The Web Tools settings of this press; a refused or unreadable file is kept as the press's error, and the
-// press goes on with the defaults.
-WebToolsValues PressSettings(HandlerError& err) {
+// The Web Tools settings of this press. A refused or unreadable file is kept as the press's error, which then
+// sends nothing: no request goes out with values the user did not choose.
+bool PressSettings(HandlerError& err, WebToolsValues& values) {
   WebToolsSettings settings;
   if (settings.Load() != 0) {
     err.Raise(settings.LastErrorNumber(), settings.LastErrorDescription());
-    return WebToolsValues{};
+    return false;
   }
-  return settings.Values();
+  values = settings.Values();
+  return true;
 }
 
 }  // namespace
@@ -50,15 +52,18 @@ void FrmBrisklow::btnTrack_Click() {
   SetScreenPointer(kPointerHourglass);
 
   pindrel.Call(pm::kReset);
-  const WebToolsValues settings = PressSettings(err);
-  pindrel.PutText(pm::kUSPSServer, QStringLiteral("https://") + settings.host + QStringLiteral("/ShippingAPI.dll?"));
-  pindrel.PutText(pm::kUSPSUserId, settings.userId);
-  pindrel.PutText(pm::kUSPSPassword, settings.password);
+  WebToolsValues settings;
+  const bool settingsRead = PressSettings(err, settings);
+  if (settingsRead) {
+    pindrel.PutText(pm::kUSPSServer, QStringLiteral("https://") + settings.host + QStringLiteral("/ShippingAPI.dll?"));
+    pindrel.PutText(pm::kUSPSUserId, settings.userId);
+    pindrel.PutText(pm::kUSPSPassword, settings.password);
+  }
 
   ListView1->ClearItems();
 
   pindrel.PutLong(pm::kRequestType, pm::kRtSummary);
-  pindrel.Call(pm::kTrackShipment, {LateBound::TextVariant(txtTrackingNumber->text())});
+  if (settingsRead) pindrel.Call(pm::kTrackShipment, {LateBound::TextVariant(txtTrackingNumber->text())});
 
   txtTrackingInfo->SetText(QString());
   const std::int32_t summaryCount = pindrel.GetLong(pm::kTrackEventCount);
@@ -70,7 +75,7 @@ void FrmBrisklow::btnTrack_Click() {
 
   // The number is read again: an edit made while the summary request waited is what goes now.
   pindrel.PutLong(pm::kRequestType, pm::kRtDetail);
-  pindrel.Call(pm::kTrackShipment, {LateBound::TextVariant(txtTrackingNumber->text())});
+  if (settingsRead) pindrel.Call(pm::kTrackShipment, {LateBound::TextVariant(txtTrackingNumber->text())});
 
   const std::int32_t detailCount = pindrel.GetLong(pm::kTrackEventCount);
   if (err.IsSet() || detailCount < 1) {
