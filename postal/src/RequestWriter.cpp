@@ -10,7 +10,9 @@
 namespace gantry {
 namespace {
 
-thread_local int t_appendsBeforeFailure = -1;
+// Kept in the static TLS block even in a control loaded at run time: a dynamic TLS block is found again at exit
+// by a sanitizer leak check that guesses its bounds from the bytes before it, and a wrong guess crashes the check.
+[[gnu::tls_model("initial-exec")]] thread_local int t_appendsBeforeFailure = -1;
 
 // Appends unless the test hook says memory has run out; false on failure.
 bool TryAppend(std::string& target, std::string_view piece) {
