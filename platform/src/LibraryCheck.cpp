@@ -20,34 +20,22 @@ std::string ParentOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The fix a refusal for write access names: a build tree gets its modes from the umask it was made under.
-std::string CloseFix(const std::string& path) {
-  return "; fix: " + CloseWriteAccessCommand(path) + ", or build with umask 022";
+// Whether `path` lies in a CMake build tree: it or a folder above it holds a CMakeCache.txt.
+bool InBuildTree(const std::string& path) {
+  for (std::string folder = path;; folder = ParentOf(folder)) {
+    struct stat st {};
+    if (::lstat((folder == "/" ? std::string() : folder).append("/CMakeCache.txt").c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode))
+      return true;
+    if (folder == "/") return false;
+  }
 }
 
-// One folder on the way from the library to the root. The library's own folder must be closed to others.
-// A sticky folder further up (such as /tmp) is accepted: others may not rename or remove the entry below it,
-// which is checked in turn, so they cannot put another folder in its place.
-HResult CheckFolder(const std::string& folder, bool ownFolder, std::string& why) {
-  struct stat st {};
-  if (lstat(folder.c_str(), &st) != 0) {
-    why = "folder " + folder + " cannot be examined: " + std::strerror(errno);
-    return kCoEDllNotFound;
-  }
-  if (!S_ISDIR(st.st_mode)) {
-    why = folder + " is not a folder";
-    return kEAccessDenied;
-  }
-  if (!TrustedOwner(st)) {
-    why = "folder " + folder + " is owned by another user; fix: keep the library in folders of your own or root's";
-    return kEAccessDenied;
-  }
-  if (!ownFolder && (st.st_mode & S_ISVTX) != 0) return kSOk;
-  if (const std::string open = WhyOthersCanWrite(st); !open.empty()) {
-    why = "folder " + folder + " is " + open + CloseFix(folder);
-    return kEAccessDenied;
-  }
-  return kSOk;
+// The fix a refusal for write access names. What a build makes gets its mode bits from the umask it ran under, so
+// there a umask of 022 is a fix too.
+std::string Fix(const std::string& path, const WriteRefusal& refusal) {
+  const bool umaskHelps = refusal.byModeBits && InBuildTree(path);
+  return "; fix: " + refusal.fix + (umaskHelps ? ", or build with umask 022" : "");
 }
 
 }  // namespace
@@ -59,8 +47,9 @@ HResult CheckLibraryFile(const std::string& path, std::string& why) {
     return kCoEDllNotFound;
   }
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) {
-    why = "cannot load " + path + ": " + std::strerror(errno);
+  ObjectFacts facts;
+  if (const int rc = LookUpObject(path, st, facts); rc != 0) {
+    why = "cannot load " + path + ": " + std::strerror(rc);
     return kCoEDllNotFound;
   }
   auto refuse = [&](const std::string& reason) {
@@ -70,24 +59,28 @@ HResult CheckLibraryFile(const std::string& path, std::string& why) {
   if (S_ISLNK(st.st_mode)) return refuse("it is a symbolic link; fix: give the path of the file it names");
   if (!S_ISREG(st.st_mode)) return refuse("it is not a regular file; fix: give the path of the library itself");
   if (!TrustedOwner(st)) return refuse("it is owned by another user; fix: install it as your own user or as root");
-  if (const std::string open = WhyOthersCanWrite(st); !open.empty()) return refuse("it is " + open + CloseFix(path));
-  // Every step is checked below with lstat: the path must not pass through a link, "." or "..".
+  if (const auto open = WhyOthersCanWrite(facts, path)) return refuse("it is " + open->why + Fix(path, *open));
+  // The folders are checked by their names: the path must not pass through a link, "." or "..".
   char resolved[PATH_MAX];
   if (realpath(path.c_str(), resolved) == nullptr || path != resolved) {
     return refuse("its path passes through a symbolic link or a relative step; fix: give its resolved path");
   }
-  bool own = true;
-  for (std::string folder = ParentOf(path);; folder = ParentOf(folder)) {
-    std::string reason;
-    const HResult hr = CheckFolder(folder, own, reason);
-    if (hr == kEAccessDenied) return refuse(reason);
-    if (Failed(hr)) {
-      why = reason;
-      return hr;
-    }
-    if (folder == "/") return kSOk;
-    own = false;
+  const auto problem = CheckFolderChain(ParentOf(path), FirstFolderOwner::kUserOrRoot);
+  if (!problem) return kSOk;
+  const std::string& folder = problem->folder;
+  switch (problem->kind) {
+    case FolderProblem::Kind::kCannotExamine:
+      why = "folder " + folder + " cannot be examined: " + problem->error;
+      return kCoEDllNotFound;
+    case FolderProblem::Kind::kNotAFolder:
+      return refuse(folder + " is not a folder");
+    case FolderProblem::Kind::kOwnedByAnother:
+      return refuse("folder " + folder + " is owned by another user; fix: keep the library in folders of your own or "
+                    "root's");
+    case FolderProblem::Kind::kWritable:
+      break;
   }
+  return refuse("folder " + folder + " is " + problem->refusal.why + Fix(folder, problem->refusal));
 }
 
 }  // namespace gantry

@@ -1,147 +1,147 @@
-// The rule for who besides its owner may write a file or folder; see WriteAccess.h.
+// The rule for who besides its owner may write a file or folder, decided from what was looked up; see WriteAccess.h.
+// The look-ups are in WriteAccessLookup.cpp, the walk up the folders in FolderChain.cpp.
 #include "gantry/WriteAccess.h"
 
-#include <grp.h>
-#include <pwd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <mutex>
-#include <optional>
-#include <vector>
+#include <algorithm>
 
 namespace gantry {
 namespace {
 
-constexpr std::size_t kFirstBufferSize = 16 * 1024;
-constexpr std::size_t kLargestBufferSize = 16 * 1024 * 1024;
+constexpr std::uint32_t kAclVersion = 2;
+constexpr std::size_t kAclHeaderSize = 4;
+constexpr std::size_t kAclEntrySize = 8;
 
-// The account database is walked with one shared position per process: walks never overlap.
-std::mutex g_accountWalk;
+std::uint32_t LittleEndian(std::string_view bytes, std::size_t at, std::size_t size) {
+  std::uint32_t value = 0;
+  for (std::size_t i = size; i-- > 0;) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
 
-struct Group {
-  std::string name;
-  std::vector<std::string> members;
-};
+const AclEntry* FindTag(const std::vector<AclEntry>& acl, AclTag tag) {
+  const auto found = std::find_if(acl.begin(), acl.end(), [tag](const AclEntry& e) { return e.tag == tag; });
+  return found == acl.end() ? nullptr : &*found;
+}
 
-// Calls `lookup` (a get*_r call given a buffer and its size) again with a larger buffer while it answers ERANGE;
-// its last answer.
-template <typename Lookup>
-int WithGrowingBuffer(std::vector<char>& buffer, Lookup lookup) {
-  for (std::size_t size = kFirstBufferSize;; size *= 4) {
-    buffer.resize(size);
-    const int rc = lookup(buffer.data(), buffer.size());
-    if (rc != ERANGE || size >= kLargestBufferSize) return rc;
+// The rights an entry gives: its permissions, limited by the mask when the ACL has one.
+std::uint16_t Effective(const std::vector<AclEntry>& acl, const AclEntry& entry) {
+  const AclEntry* mask = FindTag(acl, AclTag::kMask);
+  return static_cast<std::uint16_t>(mask == nullptr ? entry.perm : entry.perm & mask->perm);
+}
+
+// The named entries (other than one for the owner itself) through which someone else can write.
+std::vector<const AclEntry*> NamedWriters(const ObjectFacts& object) {
+  std::vector<const AclEntry*> writers;
+  for (const AclEntry& entry : object.acl) {
+    const bool named = entry.tag == AclTag::kUser || entry.tag == AclTag::kGroup;
+    const bool owner = entry.tag == AclTag::kUser && entry.id == object.owner;
+    if (named && !owner && (Effective(object.acl, entry) & kAclWrite) != 0) writers.push_back(&entry);
   }
+  return writers;
 }
 
-std::optional<Group> FindGroup(gid_t gid) {
-  std::vector<char> buffer;
-  group entry {};
-  group* found = nullptr;
-  const int rc = WithGrowingBuffer(
-      buffer, [&](char* data, std::size_t size) { return getgrgid_r(gid, &entry, data, size, &found); });
-  if (rc != 0 || found == nullptr) return std::nullopt;
-  Group result {entry.gr_name, {}};
-  for (char** member = entry.gr_mem; member != nullptr && *member != nullptr; ++member)
-    result.members.emplace_back(*member);
-  return result;
+std::string EntryName(const AclEntry& entry) { return entry.name.empty() ? std::to_string(entry.id) : entry.name; }
+
+WriteRefusal RefuseNamedWriters(const std::vector<const AclEntry*>& writers, const std::string& path) {
+  std::string who;
+  for (const AclEntry* entry : writers) {
+    if (!who.empty()) who += ", ";
+    who += (entry->tag == AclTag::kUser ? "user " : "group ") + EntryName(*entry);
+  }
+  if (writers.size() > 1) return {"writable through its ACL by " + who, "setfacl -b " + ShellQuoted(path), false};
+  const std::string spec = (writers.front()->tag == AclTag::kUser ? "u:" : "g:") + EntryName(*writers.front());
+  return {"writable through its ACL by " + who, "setfacl -x " + ShellQuoted(spec) + " " + ShellQuoted(path), false};
 }
 
-struct Account {
-  std::string name;
-  gid_t primaryGroup = 0;
-};
-
-std::optional<Account> FindAccount(uid_t uid) {
-  std::vector<char> buffer;
-  passwd entry {};
-  passwd* found = nullptr;
-  const int rc = WithGrowingBuffer(
-      buffer, [&](char* data, std::size_t size) { return getpwuid_r(uid, &entry, data, size, &found); });
-  if (rc != 0 || found == nullptr) return std::nullopt;
-  return Account {entry.pw_name, entry.pw_gid};
-}
-
-// The first account other than `owner` whose primary group is `gid`; empty when there is none. `complete` turns
-// false when the database could not be read to its end.
-std::string OtherPrimaryMember(gid_t gid, uid_t owner, bool& complete) {
-  const std::lock_guard<std::mutex> lock(g_accountWalk);
-  std::vector<char> buffer(kFirstBufferSize);
-  std::string other;
-  complete = true;
-  setpwent();
-  for (;;) {
-    passwd entry {};
-    passwd* found = nullptr;
-    const int rc = getpwent_r(&entry, buffer.data(), buffer.size(), &found);
-    if (rc == ERANGE && buffer.size() < kLargestBufferSize) {
-      buffer.resize(buffer.size() * 4);  // the same entry is read again into the larger buffer
-      continue;
-    }
-    if (rc == ENOENT) break;  // the end of the database
-    if (rc != 0 || found == nullptr) {
-      complete = false;
-      break;
-    }
-    if (entry.pw_gid == gid && entry.pw_uid != owner) {
-      other = entry.pw_name;
-      break;
+// Why `group` is not the private group of the owner alone ("which other users belong to (bob)"); empty when it is.
+std::string WhyGroupIsNotPrivate(gid_t gid, uid_t ownerUid, const GroupFacts& group) {
+  if (group.entries.empty()) return "which is not a known group";
+  if (!group.owner) return "whose owner (uid " + std::to_string(ownerUid) + ") is not a known user";
+  // The owner's names: its account's and those of every other account with its uid.
+  std::vector<std::string> ownerNames {group.owner->name};
+  bool ownerBelongs = group.owner->primaryGroup == gid;
+  for (const Account& account : group.accounts) {
+    if (account.uid == ownerUid) {
+      ownerNames.push_back(account.name);
+      ownerBelongs = ownerBelongs || account.primaryGroup == gid;
     }
   }
-  endpwent();
-  return other;
+  const auto isOwner = [&](const std::string& name) {
+    return std::find(ownerNames.begin(), ownerNames.end(), name) != ownerNames.end();
+  };
+  for (const GroupEntry& entry : group.entries) {
+    for (const std::string& member : entry.members) {
+      if (!isOwner(member)) return "which other users belong to (" + member + ")";
+      ownerBelongs = true;
+    }
+  }
+  for (const Account& account : group.accounts) {
+    if (account.primaryGroup == gid && account.uid != ownerUid)
+      return "which other users belong to (" + account.name + ")";
+  }
+  if (!group.complete) return "whose members cannot be listed";
+  if (!ownerBelongs) return "which its owner " + group.owner->name + " does not belong to";
+  return {};
 }
 
 }  // namespace
 
-std::string WhyGroupIsNotPrivate(gid_t gid, uid_t owner) {
-  const auto group = FindGroup(gid);
-  if (!group) return "which is not a known group";
-  const auto account = FindAccount(owner);
-  if (!account) return "whose owner (uid " + std::to_string(owner) + ") is not a known user";
-  for (const std::string& member : group->members) {
-    if (member != account->name) return "which other users belong to (" + member + ")";
+std::optional<std::vector<AclEntry>> ParseAclAttribute(std::string_view value) {
+  if (value.size() < kAclHeaderSize || (value.size() - kAclHeaderSize) % kAclEntrySize != 0) return std::nullopt;
+  if (LittleEndian(value, 0, 4) != kAclVersion) return std::nullopt;
+  std::vector<AclEntry> entries;
+  for (std::size_t at = kAclHeaderSize; at < value.size(); at += kAclEntrySize) {
+    AclEntry entry;
+    entry.tag = static_cast<AclTag>(LittleEndian(value, at, 2));
+    entry.perm = static_cast<std::uint16_t>(LittleEndian(value, at + 2, 2));
+    entry.id = LittleEndian(value, at + 4, 4);
+    switch (entry.tag) {
+      case AclTag::kUserObj: case AclTag::kUser: case AclTag::kGroupObj:
+      case AclTag::kGroup: case AclTag::kMask: case AclTag::kOther:
+        break;
+      default:
+        return std::nullopt;
+    }
+    entries.push_back(std::move(entry));
   }
-  bool complete = true;
-  const std::string other = OtherPrimaryMember(gid, owner, complete);
-  if (!other.empty()) return "which other users belong to (" + other + ")";
-  if (!complete) return "whose members cannot be listed";
-  if (account->primaryGroup != gid && group->members.empty())
-    return "which its owner " + account->name + " does not belong to";
-  return {};
+  return entries;
 }
 
-std::string WhyOthersCanWrite(const struct stat& st) {
-  if ((st.st_mode & S_IWOTH) != 0) return "writable by others";
-  if ((st.st_mode & S_IWGRP) == 0) return {};
-  const std::string why = WhyGroupIsNotPrivate(st.st_gid, st.st_uid);
-  if (why.empty()) return {};
-  const auto group = FindGroup(st.st_gid);
-  return "writable by its group " + (group ? group->name : std::to_string(st.st_gid)) + ", " + why;
+bool OwningGroupCanWrite(const ObjectFacts& object) {
+  if (object.acl.empty()) return (object.mode & S_IWGRP) != 0;
+  const AclEntry* groupObj = FindTag(object.acl, AclTag::kGroupObj);
+  // An ACL without a group-obj entry is malformed; the group bits are then all that is known.
+  if (groupObj == nullptr) return (object.mode & S_IWGRP) != 0;
+  return (Effective(object.acl, *groupObj) & kAclWrite) != 0;
 }
 
-std::string CloseWriteAccessCommand(const std::string& path) {
-  // Quoted for the shell when it holds anything but the characters paths usually have.
-  if (!path.empty() &&
-      path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+:@%,") ==
+std::optional<WriteRefusal> DecideWriteAccess(const ObjectFacts& object, const GroupFacts& group,
+                                              const std::string& path) {
+  const bool modeBits = object.acl.empty();
+  const AclEntry* other = FindTag(object.acl, AclTag::kOther);
+  if ((object.mode & S_IWOTH) != 0 || (other != nullptr && (other->perm & kAclWrite) != 0))
+    return WriteRefusal {"writable by others", CloseWriteAccessCommand(path), modeBits};
+  if (!object.aclError.empty())
+    return WriteRefusal {"perhaps writable by others: its access ACL cannot be read (" + object.aclError + ")",
+                         "setfacl -b " + ShellQuoted(path), false};
+  if (const auto writers = NamedWriters(object); !writers.empty()) return RefuseNamedWriters(writers, path);
+  if (!OwningGroupCanWrite(object)) return std::nullopt;
+  const std::string why = WhyGroupIsNotPrivate(object.group, object.owner, group);
+  if (why.empty()) return std::nullopt;
+  const std::string name = group.entries.empty() ? std::to_string(object.group) : group.entries.front().name;
+  return WriteRefusal {"writable by its group " + name + ", " + why, CloseWriteAccessCommand(path), modeBits};
+}
+
+std::string ShellQuoted(const std::string& text) {
+  if (!text.empty() &&
+      text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+:@%,") ==
           std::string::npos) {
-    return "chmod g-w,o-w " + path;
+    return text;
   }
   std::string quoted = "'";
-  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return "chmod g-w,o-w " + quoted + "'";
-}
-
-std::string ShellQuote(const std::string& path) {
-  if (!path.empty() &&
-      path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+:@%,") ==
-          std::string::npos) {
-    return path;
-  }
-  std::string quoted = "'";
-  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
 }
+
+std::string CloseWriteAccessCommand(const std::string& path) { return "chmod g-w,o-w " + ShellQuoted(path); }
 
 }  // namespace gantry

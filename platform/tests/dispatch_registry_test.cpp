@@ -1,6 +1,8 @@
 // The class registration store, the registrar and object creation through it.
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 
 #include "dispatch_test_support.h"
 #include "gantry/CodePage.h"
+#include "testsupport/Acl.h"
 #include "testsupport/Groups.h"
 #include "testsupport/UmaskTree.h"
 
@@ -249,6 +252,7 @@ class LibraryCopy {
       EXPECT_EQ(unlink(m_path.c_str()), 0);
       EXPECT_EQ(rename((m_path + ".real").c_str(), m_path.c_str()), 0);
     }
+    for (const std::string* p : {&m_home, &m_folder, &m_path}) testsupport::RemoveAcls(*p);
     EXPECT_EQ(chown(m_home.c_str(), geteuid(), getegid()), 0);
     EXPECT_EQ(chown(m_folder.c_str(), geteuid(), getegid()), 0);
     EXPECT_EQ(chown(m_path.c_str(), geteuid(), getegid()), 0);
@@ -259,6 +263,15 @@ class LibraryCopy {
   [[nodiscard]] const std::string& Path() const { return m_path; }
   [[nodiscard]] const std::string& Folder() const { return m_folder; }
   [[nodiscard]] const std::string& Home() const { return m_home; }
+  // Makes the library's folder and the library again, as a build under `mask` makes them.
+  void Remake(mode_t mask) const {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_folder, ignored);
+    const mode_t old = umask(mask);
+    EXPECT_EQ(mkdir(m_folder.c_str(), 0777), 0);
+    std::filesystem::copy_file(m_original, m_path);
+    umask(old);
+  }
 
  private:
   std::string m_home, m_folder, m_path, m_original;
@@ -307,7 +320,7 @@ TEST(DispatchRegistry, LibraryOthersCanChangeIsRefusedAtCreationAndRegistration)
   const std::string& folder = library.Folder();
   const Row rows[] = {
       {"file 0666", false, 0, [](const LibraryCopy& l) { ASSERT_EQ(chmod(l.Path().c_str(), 0666), 0); },
-       "it is writable by others; " + Fix(path) + ", or build with umask 022"},
+       "it is writable by others; " + Fix(path)},
       {"file writable by a group another user belongs to", false, shared.value_or(none),
        [&](const LibraryCopy& l) { GiveToGroup(l.Path(), *shared); }, "which other users belong to"},
       {"file writable by a group nobody belongs to", true, empty.value_or(none),
@@ -382,6 +395,207 @@ TEST(DispatchRegistry, LibraryInATreeMadeUnderUmask002IsRegisteredAndCreated) {
   std::shared_ptr<IDispatchLike> object;
   EXPECT_EQ(CreateObjectFrom(tree.StorePath(), "Gantry.TestControl", object), kSOk);
   EXPECT_TRUE(object);
+}
+
+// What a refusal of `path` says, through the registry and through the registrar, both of which must refuse it.
+void ExpectRefusedEverywhere(const TempDataHome& home, const std::string& path, const std::string& says) {
+  std::shared_ptr<IDispatchLike> object;
+  EXPECT_EQ(CreateObject("Gantry.TestControl", object), kEAccessDenied);
+  EXPECT_FALSE(object);
+  ASSERT_NE(PeekErrorInfo(), nullptr);
+  const std::string description = Utf16ToUtf8(PeekErrorInfo()->description);
+  EXPECT_NE(description.find("refusing to load " + path + ": " + says), std::string::npos) << description;
+  const std::string other = home.Dir() + "/other-store";
+  const auto [status, error] = RunRegistrarCapturing({"-s", "--store", other, path}, home.Dir() + "/stderr");
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(error.find("refusing to load " + path + ": " + says), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(other));
+}
+
+// With a POSIX ACL the group bits are only its mask: write an ACL entry gives another user or a group is refused,
+// though the owning group is the owner's private one.
+TEST(DispatchRegistry, LibraryAnAclLetsOthersChangeIsRefusedAtCreationAndRegistration) {
+  TempDataHome home;
+  if (!testsupport::FileSystemHasAcls(home.Dir())) GTEST_SKIP() << "the temporary folder's file system has no ACLs";
+  LibraryCopy library(home);
+  ASSERT_EQ(RunRegistrar({"-s", library.Path()}), 0);
+  const std::string other = testsupport::OtherUserName();
+  const std::string otherGroup = testsupport::OtherGroupName();
+  const testsupport::NamedAclEntry user {true, testsupport::OtherUid(), 7};
+  const testsupport::NamedAclEntry group {false, testsupport::OtherGid(), 7};
+  const std::string& path = library.Path();
+  const std::string& folder = library.Folder();
+  const std::string& above = library.Home();
+  struct Row {
+    const char* what;
+    std::function<void()> spoil;
+    std::string says;
+  };
+  const Row rows[] = {
+      {"library with u:OTHER:rw", [&] { ASSERT_EQ(testsupport::SetAcl(path, {{true, user.id, 6}}), 0); },
+       "it is writable through its ACL by user " + other + "; fix: setfacl -x u:" + other + " " + path},
+      {"folder with u:OTHER:rwx", [&] { ASSERT_EQ(testsupport::SetAcl(folder, {user}), 0); },
+       "folder " + folder + " is writable through its ACL by user " + other + "; fix: setfacl -x u:" + other + " " +
+           folder},
+      {"folder with g:OTHER:rwx", [&] { ASSERT_EQ(testsupport::SetAcl(folder, {group}), 0); },
+       "folder " + folder + " is writable through its ACL by group " + otherGroup + "; fix: setfacl -x g:" +
+           otherGroup + " " + folder},
+      {"folder above with u:OTHER:rwx and g:OTHER:rwx",
+       [&] { ASSERT_EQ(testsupport::SetAcl(above, {user, group}), 0); },
+       "folder " + above + " is writable through its ACL by user " + other + ", group " + otherGroup +
+           "; fix: setfacl -b " + above},
+      {"folder made under umask 022 below a default ACL d:u:OTHER:rwx",
+       [&] {
+         ASSERT_EQ(testsupport::SetAcl(above, {user}, true), 0);
+         library.Remake(022);
+       },
+       "folder " + folder + " is writable through its ACL by user " + other + "; fix: setfacl -x u:" + other + " " +
+           folder},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    row.spoil();
+    ExpectRefusedEverywhere(home, path, row.says);
+    library.Restore();
+    std::shared_ptr<IDispatchLike> object;
+    EXPECT_EQ(CreateObject("Gantry.TestControl", object), kSOk);
+  }
+}
+
+// A default ACL grants nothing on the folder it is set on: only what is made inside inherits it.
+TEST(DispatchRegistry, LibraryInAFolderWithADefaultAclAloneIsRegisteredAndCreated) {
+  TempDataHome home;
+  if (!testsupport::FileSystemHasAcls(home.Dir())) GTEST_SKIP() << "the temporary folder's file system has no ACLs";
+  LibraryCopy library(home);
+  const testsupport::NamedAclEntry user {true, testsupport::OtherUid(), 7};
+  const testsupport::NamedAclEntry group {false, testsupport::OtherGid(), 7};
+  ASSERT_EQ(testsupport::SetAcl(library.Folder(), {user, group}, true), 0);
+  ASSERT_EQ(RunRegistrar({"-s", library.Path()}), 0);
+  std::shared_ptr<IDispatchLike> object;
+  EXPECT_EQ(CreateObject("Gantry.TestControl", object), kSOk);
+}
+
+// "or build with umask 022" is a fix only where a build made the files: in a tree with a CMakeCache.txt.
+TEST(DispatchRegistry, TheUmaskFixIsNamedOnlyInABuildTree) {
+  TempDataHome home;
+  LibraryCopy library(home);
+  const std::string& path = library.Path();
+  const std::string& folder = library.Folder();
+  const std::string cache = library.Home() + "/CMakeCache.txt";
+  const bool acls = testsupport::FileSystemHasAcls(home.Dir());
+  struct Row {
+    const char* what;
+    bool inBuildTree;
+    std::function<void()> spoil;
+    std::string says;
+  };
+  const Row rows[] = {
+      {"library 0666 elsewhere", false, [&] { ASSERT_EQ(chmod(path.c_str(), 0666), 0); },
+       "it is writable by others; " + Fix(path) + "\n"},
+      {"library 0666 in a build tree", true, [&] { ASSERT_EQ(chmod(path.c_str(), 0666), 0); },
+       "it is writable by others; " + Fix(path) + ", or build with umask 022\n"},
+      {"folder 0777 elsewhere", false, [&] { ASSERT_EQ(chmod(folder.c_str(), 0777), 0); },
+       "folder " + folder + " is writable by others; " + Fix(folder) + "\n"},
+      {"folder 0777 in a build tree", true, [&] { ASSERT_EQ(chmod(folder.c_str(), 0777), 0); },
+       "folder " + folder + " is writable by others; " + Fix(folder) + ", or build with umask 022\n"},
+      {"folder with an ACL in a build tree: the umask does not make ACLs", true,
+       [&] {
+         if (acls) {
+           ASSERT_EQ(testsupport::SetAcl(folder, {{true, testsupport::OtherUid(), 7}}), 0);
+         }
+       },
+       "; fix: setfacl -x u:" + testsupport::OtherUserName() + " " + folder + "\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.inBuildTree) std::ofstream(cache) << "# a build tree\n";
+    row.spoil();
+    if (!acls && row.says.find("setfacl") != std::string::npos) continue;
+    const auto [status, error] = RunRegistrarCapturing({"-s", "--store", home.Dir() + "/store", path},
+                                                       home.Dir() + "/stderr");
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(error.find(row.says), std::string::npos) << error;
+    std::filesystem::remove(cache);
+    library.Restore();
+  }
+}
+
+// Runs the registrar in a private mount namespace where `group` and `passwd` (when not empty) stand in for
+// /etc/group and /etc/passwd: its exit status (77 when such a namespace cannot be made) and its error output.
+std::pair<int, std::string> RunRegistrarWithDatabases(std::vector<std::string> args, const std::string& group,
+                                                      const std::string& passwd, const std::string& errorFile) {
+  args.insert(args.begin(), GANTRY_REGSVR_PATH);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only calls that are safe after fork until exec.
+    const int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (err < 0 || dup2(err, 2) < 0) _exit(76);
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+    if (!group.empty() && mount(group.c_str(), "/etc/group", nullptr, MS_BIND, nullptr) != 0) _exit(77);
+    if (!passwd.empty() && mount(passwd.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0) _exit(77);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = -1;
+  if (pid > 0) waitpid(pid, &status, 0);
+  std::ifstream in(errorFile);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every entry of the group database with the group's number counts, and every account whose primary group it is,
+// as initgroups and login grant them: getgrgid alone sees only the first entry. Needs a private mount namespace
+// (root) to put other databases in place of /etc/group and /etc/passwd for the registrar alone.
+TEST(DispatchRegistry, EveryGroupEntryAndAccountOfTheGroupNumberCounts) {
+  if (!testsupport::IsOwnPrivateGroup(getegid(), geteuid())) GTEST_SKIP() << "this user's group is not its own";
+  if (geteuid() != 0) GTEST_SKIP() << "a private mount namespace needs root";
+  testsupport::UmaskTree tree(GANTRY_TEST_CONTROL_PATH);
+  const std::string store = tree.Root() + "/store/class-registry";
+  ASSERT_EQ(RunRegistrar({"-s", "--store", store, tree.Library()}), 0);
+  const std::string gid = std::to_string(getegid());
+  struct Row {
+    const char* what;
+    std::string groupLine, passwdLine;
+  };
+  const Row rows[] = {
+      {"a second group entry with the number lists another user", "gantry-share:x:" + gid + ":gantry-other\n", ""},
+      {"another account has the group as its primary group", "",
+       "gantry-other:x:4242:" + gid + "::/nonexistent:/usr/sbin/nologin\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::string group, passwd;
+    if (!row.groupLine.empty()) {
+      group = tree.Root() + "/group";
+      std::ofstream(group) << FileText("/etc/group") << row.groupLine;
+    }
+    if (!row.passwdLine.empty()) {
+      passwd = tree.Root() + "/passwd";
+      std::ofstream(passwd) << FileText("/etc/passwd") << row.passwdLine;
+    }
+    const auto [status, error] =
+        RunRegistrarWithDatabases({"-s", "--store", store, tree.Library()}, group, passwd, tree.Root() + "/stderr");
+    if (status == 77) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(error.find("refusing to load " + tree.Library() + ": it is writable by its group "), std::string::npos)
+        << error;
+    EXPECT_NE(error.find(", which other users belong to (gantry-other)"), std::string::npos) << error;
+  }
+  // Unchanged databases: registered again.
+  const auto [status, error] =
+      RunRegistrarWithDatabases({"-s", "--store", store, tree.Library()}, "", "", tree.Root() + "/stderr");
+  EXPECT_EQ(status, 0) << error;
 }
 
 }  // namespace

@@ -1,17 +1,167 @@
-// Who besides its owner can write a file or folder: others never, the group only when it is the owner's own.
+// Who besides its owner can write a file or folder: others never, a named ACL entry never, the group only when it
+// is the owner's own. The decision is tested from made-up facts (the same on every machine, root or not), the
+// look-ups from this machine's files and databases.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "gantry/ClassRegistry.h"
 #include "gantry/WriteAccess.h"
+#include "testsupport/Acl.h"
 #include "testsupport/Groups.h"
+#include "testsupport/UmaskTree.h"
 
 namespace gantry {
 namespace {
+
+constexpr uid_t kAnn = 1000;  // the owner; her private group is 1000 "ann"
+constexpr uid_t kBob = 1001;  // another user
+constexpr gid_t kAnnGroup = 1000;
+constexpr gid_t kStaff = 50;
+constexpr char kPath[] = "/home/ann/build/lib";
+
+ObjectFacts Object(mode_t mode, gid_t group = kAnnGroup, std::vector<AclEntry> acl = {}) {
+  return ObjectFacts {S_IFDIR | mode, kAnn, group, std::move(acl), {}};
+}
+
+// An access ACL as `setfacl -m` leaves it: owner rwx, `groupObj`, the named entries, `mask`, other r-x.
+std::vector<AclEntry> Acl(std::uint16_t groupObj, std::vector<AclEntry> named, std::uint16_t mask) {
+  std::vector<AclEntry> acl {{AclTag::kUserObj, 7, 0, {}}};
+  for (AclEntry& e : named)
+    if (e.tag == AclTag::kUser) acl.push_back(e);
+  acl.push_back({AclTag::kGroupObj, groupObj, 0, {}});
+  for (AclEntry& e : named)
+    if (e.tag == AclTag::kGroup) acl.push_back(e);
+  acl.push_back({AclTag::kMask, mask, 0, {}});
+  acl.push_back({AclTag::kOther, 5, 0, {}});
+  return acl;
+}
+
+AclEntry User(uid_t uid, std::uint16_t perm, std::string name) { return {AclTag::kUser, perm, uid, std::move(name)}; }
+AclEntry Group(gid_t gid, std::uint16_t perm, std::string name) { return {AclTag::kGroup, perm, gid, std::move(name)}; }
+
+const Account kAnnAccount {"ann", kAnn, kAnnGroup};
+const Account kBobAccount {"bob", kBob, 1001};
+
+// Ann's private group as the databases list it: one entry without members, her account alone with it as primary.
+GroupFacts Private() { return GroupFacts {{{"ann", {}}}, {kAnnAccount}, kAnnAccount, true}; }
+
+TEST(WriteAccess, DecisionTable) {
+  struct Row {
+    const char* what;
+    ObjectFacts object;
+    GroupFacts group;
+    std::string why;  // empty: nobody else can write
+    std::string fix;
+    bool byModeBits = true;
+  };
+  const std::string chmod = std::string("chmod g-w,o-w ") + kPath;
+  const Row rows[] = {
+      {"0755", Object(0755), {}, "", ""},
+      {"0775 of the owner's private group", Object(0775), Private(), "", ""},
+      {"0775, the owner listed as the only member", Object(0775), {{{"ann", {"ann"}}}, {kAnnAccount}, kAnnAccount},
+       "", ""},
+      {"0775, listed member", Object(0775), {{{"ann", {"bob"}}}, {kAnnAccount}, kAnnAccount},
+       "writable by its group ann, which other users belong to (bob)", chmod},
+      {"0775, primary member", Object(0775), {{{"ann", {}}}, {kAnnAccount, {"bob", kBob, kAnnGroup}}, kAnnAccount},
+       "writable by its group ann, which other users belong to (bob)", chmod},
+      {"0775, a second group entry with the number lists another user", Object(0775),
+       {{{"ann", {}}, {"share", {"bob"}}}, {kAnnAccount}, kAnnAccount},
+       "writable by its group ann, which other users belong to (bob)", chmod},
+      {"0775, another name of the owner's uid listed", Object(0775),
+       {{{"ann", {"ann2"}}}, {kAnnAccount, {"ann2", kAnn, kAnnGroup}}, kAnnAccount}, "", ""},
+      {"0775 of a group without members", Object(0775, kStaff), {{{"staff", {}}}, {kAnnAccount}, kAnnAccount},
+       "writable by its group staff, which its owner ann does not belong to", chmod},
+      {"0775 of a group the owner is listed in alone", Object(0775, kStaff),
+       {{{"staff", {"ann"}}}, {kAnnAccount}, kAnnAccount}, "", ""},
+      {"0775 of an unknown group", Object(0775, kStaff), {{}, {kAnnAccount}, kAnnAccount},
+       "writable by its group 50, which is not a known group", chmod},
+      {"0775 of an unknown owner", Object(0775), {{{"ann", {}}}, {}, std::nullopt},
+       "writable by its group ann, whose owner (uid 1000) is not a known user", chmod},
+      {"0775, a walk that did not reach its end", Object(0775), {{{"ann", {}}}, {kAnnAccount}, kAnnAccount, false},
+       "writable by its group ann, whose members cannot be listed", chmod},
+      {"0777: other-write", Object(0777), Private(), "writable by others", chmod},
+      {"0757: other-write", Object(0757), Private(), "writable by others", chmod},
+      {"ACL user", Object(0775, kAnnGroup, Acl(5, {User(kBob, 7, "bob")}, 7)), Private(),
+       "writable through its ACL by user bob", std::string("setfacl -x u:bob ") + kPath, false},
+      {"ACL group", Object(0775, kAnnGroup, Acl(5, {Group(kStaff, 7, "staff")}, 7)), Private(),
+       "writable through its ACL by group staff", std::string("setfacl -x g:staff ") + kPath, false},
+      {"ACL user and group", Object(0775, kAnnGroup, Acl(5, {User(kBob, 6, "bob"), Group(kStaff, 7, "staff")}, 7)),
+       Private(), "writable through its ACL by user bob, group staff", std::string("setfacl -b ") + kPath, false},
+      {"ACL user without a known name", Object(0775, kAnnGroup, Acl(5, {User(4242, 7, "")}, 7)), Private(),
+       "writable through its ACL by user 4242", std::string("setfacl -x u:4242 ") + kPath, false},
+      {"ACL whose mask grants no write", Object(0755, kAnnGroup, Acl(5, {User(kBob, 7, "bob")}, 5)), Private(), "",
+       ""},
+      {"ACL user entry for the owner", Object(0775, kAnnGroup, Acl(5, {User(kAnn, 7, "ann")}, 7)), Private(), "", ""},
+      {"ACL: the group bits are the mask, the group-obj entry of a shared group cannot write",
+       Object(0775, kAnnGroup, Acl(5, {User(kBob, 5, "bob")}, 7)), {{{"ann", {"bob"}}}, {kAnnAccount}, kAnnAccount},
+       "", ""},
+      {"ACL: group-obj of a shared group can write", Object(0775, kAnnGroup, Acl(7, {User(kBob, 5, "bob")}, 7)),
+       {{{"ann", {"bob"}}}, {kAnnAccount}, kAnnAccount}, "writable by its group ann, which other users belong to (bob)",
+       chmod, false},
+      {"ACL: group-obj of the private group can write", Object(0775, kAnnGroup, Acl(7, {User(kBob, 5, "bob")}, 7)),
+       Private(), "", ""},
+      {"ACL: group-obj can write, but not through the mask", Object(0755, kAnnGroup, Acl(7, {User(kBob, 5, "bob")}, 5)),
+       {{{"ann", {"bob"}}}, {kAnnAccount}, kAnnAccount}, "", ""},
+      // setfacl -m d:u:bob:rwx sets only system.posix_acl_default: the folder itself keeps its mode bits and no
+      // access ACL, which is all that is read.
+      {"default ACL alone", Object(0755), {{{"ann", {"bob"}}}, {kAnnAccount}, kAnnAccount}, "", ""},
+      {"ACL that cannot be read", ObjectFacts {S_IFDIR | 0755, kAnn, kAnnGroup, {}, "Input/output error"}, Private(),
+       "perhaps writable by others: its access ACL cannot be read (Input/output error)",
+       std::string("setfacl -b ") + kPath, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const auto refusal = DecideWriteAccess(row.object, row.group, kPath);
+    if (row.why.empty()) {
+      EXPECT_FALSE(refusal) << refusal->why;
+      continue;
+    }
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->why, row.why);
+    EXPECT_EQ(refusal->fix, row.fix);
+    EXPECT_EQ(refusal->byModeBits, row.byModeBits);
+  }
+}
+
+TEST(WriteAccess, TheFixNamesThePathAndEntryReadyForTheShell) {
+  EXPECT_EQ(CloseWriteAccessCommand("/home/ann/src/build/lib"), "chmod g-w,o-w /home/ann/src/build/lib");
+  EXPECT_EQ(CloseWriteAccessCommand("/home/ann/my build/it's"), "chmod g-w,o-w '/home/ann/my build/it'\\''s'");
+  const ObjectFacts object = Object(0775, kAnnGroup, Acl(5, {User(kBob, 7, "b o$b")}, 7));
+  const auto refusal = DecideWriteAccess(object, Private(), "/home/ann/my build");
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->fix, "setfacl -x 'u:b o$b' '/home/ann/my build'");
+}
+
+TEST(WriteAccess, ReadsTheAclAttributeAsTheKernelKeepsIt) {
+  const std::string bytes("\x02\x00\x00\x00"
+                          "\x01\x00\x07\x00\xff\xff\xff\xff"
+                          "\x02\x00\x06\x00\xe9\x03\x00\x00"
+                          "\x04\x00\x05\x00\xff\xff\xff\xff"
+                          "\x10\x00\x07\x00\xff\xff\xff\xff"
+                          "\x20\x00\x05\x00\xff\xff\xff\xff",
+                          44);
+  const auto acl = ParseAclAttribute(bytes);
+  ASSERT_TRUE(acl);
+  ASSERT_EQ(acl->size(), 5u);
+  EXPECT_EQ((*acl)[1].tag, AclTag::kUser);
+  EXPECT_EQ((*acl)[1].perm, 6);
+  EXPECT_EQ((*acl)[1].id, 1001u);
+  EXPECT_EQ((*acl)[3].tag, AclTag::kMask);
+  EXPECT_FALSE(ParseAclAttribute(bytes.substr(0, 43))) << "a cut entry";
+  EXPECT_FALSE(ParseAclAttribute(std::string("\x01\x00\x00\x00", 4) + bytes.substr(4))) << "version 1";
+  EXPECT_FALSE(ParseAclAttribute(bytes.substr(0, 4) + std::string("\x40\x00\x07\x00\x00\x00\x00\x00", 8)))
+      << "an unknown tag";
+  EXPECT_TRUE(ParseAclAttribute(bytes.substr(0, 4)));
+}
 
 struct stat Described(mode_t mode, uid_t owner, gid_t group) {
   struct stat st {};
@@ -21,6 +171,7 @@ struct stat Described(mode_t mode, uid_t owner, gid_t group) {
   return st;
 }
 
+// The look-ups against this machine's databases, where it has the groups a row needs.
 TEST(WriteAccess, GroupWriteCountsOnlyForTheOwnersPrivateGroup) {
   const uid_t me = geteuid();
   const std::optional<gid_t> shared = testsupport::GroupWithAnotherMember(false);
@@ -53,31 +204,123 @@ TEST(WriteAccess, GroupWriteCountsOnlyForTheOwnersPrivateGroup) {
       skipped = true;
       continue;
     }
-    const std::string why = WhyOthersCanWrite(row.st);
+    const ObjectFacts object {row.st.st_mode, row.st.st_uid, row.st.st_gid, {}, {}};
+    const auto refusal = WhyOthersCanWrite(object, "/some/file");
     if (row.says.empty()) {
-      EXPECT_EQ(why, "");
+      EXPECT_FALSE(refusal) << refusal->why;
     } else {
-      EXPECT_NE(why.find(row.says), std::string::npos) << why;
+      ASSERT_TRUE(refusal);
+      EXPECT_NE(refusal->why.find(row.says), std::string::npos) << refusal->why;
     }
   }
   if (skipped)
     GTEST_SKIP() << "some rows need root, a private group of this user's or a group shared with another user";
 }
 
-TEST(WriteAccess, TheFixNamesThePathReadyForTheShell) {
-  EXPECT_EQ(CloseWriteAccessCommand("/home/ann/src/build/lib"), "chmod g-w,o-w /home/ann/src/build/lib");
-  EXPECT_EQ(CloseWriteAccessCommand("/home/ann/my build/it's"), "chmod g-w,o-w '/home/ann/my build/it'\\''s'");
+// A temporary folder of this user's, 0700, removed again when it goes.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "gantry-acl-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  [[nodiscard]] const std::string& Path() const { return m_path; }
+
+ private:
+  std::string m_path;
+};
+
+// The ACL is read from the object itself: what setfacl gives shows in the facts looked up.
+TEST(WriteAccess, LooksUpTheAccessAclOfTheObjectItself) {
+  TempFolder temp;
+  ASSERT_FALSE(temp.Path().empty());
+  if (!testsupport::FileSystemHasAcls(temp.Path())) GTEST_SKIP() << "the temporary folder's file system has no ACLs";
+  const std::string folder = temp.Path() + "/lib";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  struct stat st {};
+  ObjectFacts facts;
+  ASSERT_EQ(LookUpObject(folder, st, facts), 0);
+  EXPECT_TRUE(facts.acl.empty());
+  EXPECT_FALSE(WhyOthersCanWrite(facts, folder));
+
+  ASSERT_EQ(testsupport::SetAcl(folder, {{true, testsupport::OtherUid(), 7}}, true), 0);  // a default ACL alone
+  ASSERT_EQ(LookUpObject(folder, st, facts), 0);
+  EXPECT_TRUE(facts.acl.empty());
+  EXPECT_FALSE(WhyOthersCanWrite(facts, folder));
+  const std::string inherited = folder + "/inherited";
+  const mode_t old = umask(022);
+  ASSERT_EQ(mkdir(inherited.c_str(), 0777), 0);
+  umask(old);
+  ASSERT_EQ(LookUpObject(inherited, st, facts), 0);
+  ASSERT_FALSE(facts.acl.empty()) << "made below a default ACL, whatever the umask";
+  auto refusal = WhyOthersCanWrite(facts, inherited);
+  ASSERT_TRUE(refusal);
+  EXPECT_NE(refusal->why.find("writable through its ACL by user "), std::string::npos) << refusal->why;
+
+  ASSERT_EQ(testsupport::SetAcl(folder, {{true, testsupport::OtherUid(), 7}}), 0);
+  ASSERT_EQ(LookUpObject(folder, st, facts), 0);
+  ASSERT_EQ(facts.acl.size(), 5u);
+  EXPECT_EQ(st.st_mode & 0777, 0775u) << "the group bits are the mask";
+  refusal = WhyOthersCanWrite(facts, folder);
+  ASSERT_TRUE(refusal);
+  const std::string nobody = testsupport::OtherUserName();
+  EXPECT_EQ(refusal->why, "writable through its ACL by user " + nobody);
+  EXPECT_EQ(refusal->fix, "setfacl -x u:" + nobody + " " + folder);
+
+  testsupport::RemoveAcls(folder);
+  ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+  ASSERT_EQ(testsupport::SetAcl(folder, {{true, geteuid(), 7}}), 0);  // an entry for the owner itself
+  ASSERT_EQ(LookUpObject(folder, st, facts), 0);
+  if (testsupport::IsOwnPrivateGroup(getegid(), geteuid())) {
+    EXPECT_FALSE(WhyOthersCanWrite(facts, folder));
+  }
+}
+
+// The account and group databases are walked once per group and owner, however often a check decides on them.
+TEST(WriteAccess, WalksTheDatabasesOncePerGroupAndOwner) {
+  testsupport::UmaskTree tree(GANTRY_TEST_CONTROL_PATH);  // the library and its folders group-writable
+  const DatabaseWalks before = DatabaseWalksForTesting();
+  std::string why;
+  for (int i = 0; i < 5; ++i) (void)CheckLibraryFile(tree.Library(), why);
+  const DatabaseWalks after = DatabaseWalksForTesting();
+  EXPECT_LE(after.accounts - before.accounts, 1u);
+  EXPECT_LE(after.groups - before.groups, 1u);
+  (void)LookUpGroup(getegid(), geteuid());
+  EXPECT_EQ(DatabaseWalksForTesting().accounts, after.accounts);
+  EXPECT_EQ(DatabaseWalksForTesting().groups, after.groups);
+}
+
+// Threads that look up the same group at once share one walk.
+TEST(WriteAccess, ThreadsLookingUpOneGroupShareOneWalk) {
+  const gid_t fresh = 2147483001;  // a number no test has looked up, so nothing is kept for it yet
+  const DatabaseWalks before = DatabaseWalksForTesting();
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([] {
+      for (int j = 0; j < 20; ++j) EXPECT_TRUE(LookUpGroup(fresh, geteuid())->entries.empty());
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const DatabaseWalks after = DatabaseWalksForTesting();
+  EXPECT_EQ(after.accounts - before.accounts, 1u);
+  EXPECT_EQ(after.groups - before.groups, 1u);
 }
 
 // Every fix a message names quotes its path alike.
-TEST(WriteAccess, ShellQuoteQuotesAsTheFolderFixDoes) {
+TEST(WriteAccess, ShellQuotedQuotesAsTheFolderFixDoes) {
   const std::string paths[] = {"/home/ann/.config/Gantry/WebTools.conf", "/home/ann/my conf/it's", "/tmp/$HOME;x",
                                "/a/b\n", ""};
   for (const std::string& path : paths) {
-    EXPECT_EQ("chmod g-w,o-w " + ShellQuote(path), CloseWriteAccessCommand(path)) << path;
+    EXPECT_EQ("chmod g-w,o-w " + ShellQuoted(path), CloseWriteAccessCommand(path)) << path;
   }
-  EXPECT_EQ(ShellQuote("/home/ann/my conf/it's"), "'/home/ann/my conf/it'\\''s'");
-  EXPECT_EQ(ShellQuote(""), "''");
+  EXPECT_EQ(ShellQuoted("/home/ann/my conf/it's"), "'/home/ann/my conf/it'\\''s'");
+  EXPECT_EQ(ShellQuoted(""), "''");
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ Refusal CheckFileInfo(const struct stat& info, const QString& shown, const QStri
     return {kSettingsErrAccess,
             QStringLiteral("The Web Tools settings file %1 can be read or written by other users; it is not used. "
                            "Make it readable by its owner alone (chmod 600 %2) and try again.")
-                .arg(shown, QString::fromStdString(ShellQuote(QFile::encodeName(reached).toStdString())))};
+                .arg(shown, QString::fromStdString(ShellQuoted(QFile::encodeName(reached).toStdString())))};
   return {};
 }
 
@@ -242,23 +242,39 @@ int WebToolsSettings::Fail(int number, const QString& description) {
   return number;
 }
 
-// A folder the settings live in: the user's own, and nobody else can put another file in its place.
+// A folder the settings live in: the user's own, and nobody else can put another file in its place. The folders
+// above it up to the root (and those holding any link on the way) pass the library rule (CheckFolderChain).
 int WebToolsSettings::CheckFolder(const QString& folder) {
-  struct stat info {};
-  if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-    return Fail(kSettingsErrIo, QStringLiteral("The folder %1 of the Web Tools settings cannot be read.").arg(folder));
-  if (info.st_uid != ::geteuid())
-    return Fail(kSettingsErrAccess,
-                QStringLiteral("The folder %1 of the Web Tools settings belongs to another user; the "
-                               "settings in it are not used. Keep them in a folder of your own.")
-                    .arg(folder));
-  if (const std::string open = WhyOthersCanWrite(info); !open.empty())
-    return Fail(kSettingsErrAccess,
-                QStringLiteral("The folder %1 of the Web Tools settings can be written by other users (it is %2); the "
-                               "settings in it are not used. Close it (%3) and try again.")
-                    .arg(folder, QString::fromStdString(open),
-                         QString::fromStdString(CloseWriteAccessCommand(QFile::encodeName(folder).toStdString()))));
-  return 0;
+  const auto problem = CheckFolderChain(QFile::encodeName(folder).toStdString(), FirstFolderOwner::kUser);
+  if (!problem) return 0;
+  const QString name = QFile::decodeName(QByteArray::fromStdString(problem->folder));
+  const QString where = problem->first ? QStringLiteral("The folder %1 of the Web Tools settings").arg(name)
+                                       : QStringLiteral("The folder %1 above the Web Tools settings").arg(name);
+  const QString settings =
+      problem->first ? QStringLiteral("the settings in it") : QStringLiteral("the settings below it");
+  switch (problem->kind) {
+    case FolderProblem::Kind::kCannotExamine:
+      return Fail(kSettingsErrIo, QStringLiteral("%1 cannot be read: %2.")
+                                      .arg(where, QString::fromLocal8Bit(problem->error.c_str())));
+    case FolderProblem::Kind::kNotAFolder:
+      return Fail(kSettingsErrAccess, QStringLiteral("%1 is not a folder; %2 are not used.").arg(where, settings));
+    case FolderProblem::Kind::kOwnedByAnother:
+      return Fail(kSettingsErrAccess,
+                  problem->first
+                      ? QStringLiteral("%1 belongs to another user; %2 are not used. Keep them in a folder of your "
+                                       "own.")
+                            .arg(where, settings)
+                      : QStringLiteral("%1 belongs to another user (neither you nor root); %2 are not used. Keep them "
+                                       "in folders of your own or root's.")
+                            .arg(where, settings));
+    case FolderProblem::Kind::kWritable:
+      break;
+  }
+  return Fail(kSettingsErrAccess,
+              QStringLiteral("%1 can be written by other users (it is %2); %3 are not used. Close it (%4) and try "
+                             "again.")
+                  .arg(where, QString::fromStdString(problem->refusal.why), settings,
+                       QFile::decodeName(QByteArray::fromStdString(problem->refusal.fix))));
 }
 
 // The name is looked at first, so that a FIFO or a device (or a link to one) is never opened; what counts is the

@@ -4,6 +4,7 @@
 #include "support/VexoDummyRoutines.h"
 #include "support/WebToolsSettings.h"
 #include "support/testing/TempSettingsHome.h"
+#include "testsupport/Acl.h"
 #include "testsupport/Groups.h"
 
 #include <QDir>
@@ -49,6 +50,16 @@ bool GiveToGroup(const QString& path, gid_t gid, int mode) {
   const QByteArray name = QFile::encodeName(path);
   return ::chown(name.constData(), static_cast<uid_t>(-1), gid) == 0 &&
          ::chmod(name.constData(), static_cast<mode_t>(mode)) == 0;
+}
+
+// The name `setfacl` and a refusal give the other user or group of testsupport/Acl.h.
+QString AclName(bool user) {
+  return QString::fromStdString(user ? testsupport::OtherUserName() : testsupport::OtherGroupName());
+}
+
+bool SetAcl(const QString& path, bool user) {
+  const std::uint32_t id = user ? testsupport::OtherUid() : testsupport::OtherGid();
+  return testsupport::SetAcl(QFile::encodeName(path).toStdString(), {{user, id, 7}}) == 0;
 }
 
 class SettingsTest : public ::testing::Test {
@@ -171,6 +182,7 @@ TEST_F(SettingsTest, WebToolsRefusesWhatIsNotTheOwnersClosedFileBeforeReadingIt)
   const QString target = elsewhere + QStringLiteral("/WebTools.conf");
   const QByteArray content = "[General]\nWebToolsPassword=hunter22\n";
   const std::optional<gid_t> shared = testsupport::GroupWithAnotherMember();
+  const bool acls = testsupport::FileSystemHasAcls(QFile::encodeName(home.Path()).toStdString());
   const auto linkTo = [&](const QByteArray& bytes, int mode, int folderMode) {
     return QDir().mkpath(folder) && QDir().mkpath(elsewhere) &&
            ::chmod(QFile::encodeName(elsewhere).constData(), static_cast<mode_t>(folderMode)) == 0 &&
@@ -220,6 +232,17 @@ TEST_F(SettingsTest, WebToolsRefusesWhatIsNotTheOwnersClosedFileBeforeReadingIt)
        QStringLiteral("The folder %1 of the Web Tools settings can be written by other users (it is writable by its "
                       "group ")
            .arg(elsewhere)},
+      {"folder with u:OTHER:rwx in its ACL", acls,
+       [&] { return home.WriteFile(QStringLiteral("WebTools.conf"), content, 0600) && SetAcl(folder, true); },
+       QStringLiteral("The folder %1 of the Web Tools settings can be written by other users (it is writable through "
+                      "its ACL by user %2); the settings in it are not used. Close it (setfacl -x u:%2 %1) and try "
+                      "again.")
+           .arg(folder, AclName(true))},
+      {"symbolic link to a file in a folder with g:OTHER:rwx in its ACL", acls,
+       [&] { return linkTo(content, 0600, 0700) && SetAcl(elsewhere, false); },
+       QStringLiteral("The folder %1 of the Web Tools settings can be written by other users (it is writable through "
+                      "its ACL by group %2); the settings in it are not used. Close it (setfacl -x g:%2 %1)")
+           .arg(elsewhere, AclName(false))},
       {"file of another user", ::geteuid() == 0,
        [&] {
          return home.WriteFile(QStringLiteral("WebTools.conf"), content, 0600) &&
@@ -259,6 +282,91 @@ TEST_F(SettingsTest, WebToolsRefusesWhatIsNotTheOwnersClosedFileBeforeReadingIt)
     ASSERT_TRUE(QDir(elsewhere).removeRecursively());
   }
   if (skipped) GTEST_SKIP() << "the rows with another owner or group need root or a group shared with another user";
+}
+
+// The folders above the settings folder, up to the root, pass the rule a library's folders pass: one that others
+// can write is refused unless it is sticky (as /tmp); the settings folder itself must be closed.
+TEST_F(SettingsTest, WebToolsRefusesSettingsBelowAFolderOthersCanWrite) {
+  const QString folder = home.Path() + QStringLiteral("/Gantry");
+  const QByteArray above = QFile::encodeName(home.Path());
+  ASSERT_TRUE(home.WriteFile(QStringLiteral("WebTools.conf"), "[General]\nWebToolsUserId=BELOW\n", 0600));
+  struct Row {
+    const char* what;
+    bool usable;
+    std::function<bool()> arrange;
+    QString says;  // empty: read
+  };
+  const bool acls = testsupport::FileSystemHasAcls(above.toStdString());
+  const Row rows[] = {
+      {"folder above 0700", true, [&] { return ::chmod(above.constData(), 0700) == 0; }, {}},
+      {"folder above 0777, not sticky", true, [&] { return ::chmod(above.constData(), 0777) == 0; },
+       QStringLiteral("The folder %1 above the Web Tools settings can be written by other users (it is writable by "
+                      "others); the settings below it are not used. Close it (chmod g-w,o-w %1) and try again.")
+           .arg(home.Path())},
+      {"folder above 1777, sticky", true, [&] { return ::chmod(above.constData(), 01777) == 0; }, {}},
+      {"folder above with u:OTHER:rwx in its ACL", acls,
+       [&] { return ::chmod(above.constData(), 0700) == 0 && SetAcl(home.Path(), true); },
+       QStringLiteral("The folder %1 above the Web Tools settings can be written by other users (it is writable "
+                      "through its ACL by user %2); the settings below it are not used. Close it (setfacl -x u:%2 %1) "
+                      "and try again.")
+           .arg(home.Path(), AclName(true))},
+      {"settings folder 1777: sticky is not enough for the folder the file is in", true,
+       [&] {
+         return ::chmod(above.constData(), 0700) == 0 && ::chmod(QFile::encodeName(folder).constData(), 01777) == 0;
+       },
+       QStringLiteral("The folder %1 of the Web Tools settings can be written by other users (it is writable by "
+                      "others); the settings in it are not used. Close it (chmod g-w,o-w %1) and try again.")
+           .arg(folder)},
+  };
+  bool skipped = false;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (!row.usable) {
+      skipped = true;
+      continue;
+    }
+    ASSERT_TRUE(row.arrange());
+    WebToolsSettings settings;
+    if (row.says.isEmpty()) {
+      EXPECT_EQ(settings.Load(), 0) << settings.LastErrorDescription().toStdString();
+      EXPECT_EQ(settings.UserId(), QStringLiteral("BELOW"));
+    } else {
+      EXPECT_EQ(settings.Load(), kSettingsErrAccess);
+      EXPECT_EQ(settings.LastErrorDescription().toStdString(), row.says.toStdString());
+      EXPECT_TRUE(settings.UserId().isEmpty());
+    }
+    testsupport::RemoveAcls(above.toStdString());
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+  }
+  ASSERT_EQ(::chmod(above.constData(), 0700), 0);
+  if (skipped) GTEST_SKIP() << "the file system of the temporary folder has no ACLs";
+}
+
+// Whoever can write the folder that holds a link on the way to the settings can point it elsewhere: that folder is
+// checked too, though it is not above the folder the link leads to.
+TEST_F(SettingsTest, WebToolsChecksTheFolderThatHoldsALinkOnTheWay) {
+  const QString holder = home.Path() + QStringLiteral("/links");
+  const QString real = home.Path() + QStringLiteral("/real");
+  ASSERT_TRUE(QDir().mkpath(holder));
+  ASSERT_TRUE(QDir().mkpath(real + QStringLiteral("/Gantry")));
+  ASSERT_TRUE(QFile::link(real, holder + QStringLiteral("/config")));
+  ASSERT_TRUE(WriteAt(real + QStringLiteral("/Gantry/WebTools.conf"), "[General]\nWebToolsUserId=LINKED\n", 0600));
+  const QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(holder + QStringLiteral("/config")));
+  ASSERT_EQ(::chmod(QFile::encodeName(holder).constData(), 0700), 0);
+  WebToolsSettings settings;
+  EXPECT_EQ(settings.Load(), 0) << settings.LastErrorDescription().toStdString();
+  EXPECT_EQ(settings.UserId(), QStringLiteral("LINKED"));
+  ASSERT_EQ(::chmod(QFile::encodeName(holder).constData(), 0777), 0);
+  EXPECT_EQ(settings.Load(), kSettingsErrAccess);
+  EXPECT_EQ(settings.LastErrorDescription().toStdString(),
+            QStringLiteral("The folder %1 above the Web Tools settings can be written by other users (it is writable "
+                           "by others); the settings below it are not used. Close it (chmod g-w,o-w %1) and try "
+                           "again.")
+                .arg(holder)
+                .toStdString());
+  ASSERT_EQ(::chmod(QFile::encodeName(holder).constData(), 0700), 0);
+  qputenv("XDG_CONFIG_HOME", oldXdg);
 }
 
 // Dotfile managers keep the file elsewhere and link to it: the link is followed to the user's own closed file,

@@ -78,9 +78,11 @@ class RegistryStore {
 // Whether the library at `path` may be loaded, as careful loaders check what they execute: an absolute path
 // without links, "." or "..", naming a regular file owned by the current user or root, in folders up to the root
 // that are owned by the user or root, none of which anyone else can write (WriteAccess.h: write access for
-// others is refused, for the group only accepted when it is the owner's own private group). A sticky folder (such
-// as /tmp) is accepted above the library's folder but not as that folder. S_OK, E_ACCESSDENIED when the library
-// is refused, CO_E_DLLNOTFOUND when it cannot be examined; `why` then names the path, the reason and the fix.
+// others, or through a named entry of a POSIX ACL, is refused; for the group only accepted when it is the owner's
+// own private group). A sticky folder (such as /tmp) is accepted above the library's folder but not as that folder
+// (CheckFolderChain). S_OK, E_ACCESSDENIED when the library is refused, CO_E_DLLNOTFOUND when it cannot be
+// examined; `why` then names the path, the reason and the fix (", or build with umask 022" too where the mode bits
+// are the cause and the path lies in a build tree, one with a CMakeCache.txt).
 [[nodiscard]] HResult CheckLibraryFile(const std::string& path, std::string& why);
 
 // Writes the registration entries of a control class (the ProgID keys with CLSID and CurVer, the class key

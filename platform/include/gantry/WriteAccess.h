@@ -1,29 +1,142 @@
 #pragma once
 // Whether anyone but its owner can change a file or folder: the one rule that the class registry's load check and
-// the programs' settings checks share. Write access for others is refused. Write access for the group is harmless
-// only when that group is the owner's own private group with no other member (a user-private group, as umask 002
-// makes on many desktops): every account whose primary group it is is the owner, it lists no member but the
-// owner, and the owner belongs to it. A group without any member is refused.
+// the programs' settings checks share, and the walk up a chain of folders that both make with it.
+//
+// The rule. Write access for others is refused. Write that a POSIX access ACL gives to a named user other than the
+// owner, or to any named group, is refused (an entry gives what its permissions and the ACL's mask both allow). The
+// owning group's right is its group bits, or with an ACL the ACL's group-obj entry limited by the mask (the group
+// bits are then only the mask). Write access for the owning group is harmless only when that group is the owner's
+// own private group with no other member (a user-private group, as umask 002 makes on many desktops): no entry of
+// the group database with its number lists anyone but the owner, every account whose primary group it is is the
+// owner, and the owner belongs to it. A group without any member is refused. A default ACL grants nothing on the
+// folder itself (it is what new entries inside inherit) and is not read.
+//
+// The decision (DecideWriteAccess) is a pure function of what was looked up (ObjectFacts, GroupFacts), so one
+// table tests it on any machine. The look-ups around it read the system: LookUpObject the mode and ACL of one
+// object through one descriptor, LookUpGroup the members of a group by walking the whole group and account
+// databases (getgrent_r, getpwent_r), since a number can have several group entries and getgrgid gives only the
+// first. Accounts and groups that the name service does not enumerate (sssd and LDAP do not, by default) are not
+// seen by these walks. What the walks found is kept per (group, owner) for the life of the process, dropped only
+// when /etc/passwd or /etc/group change (looked at at most once a second): at most one walk of each per group and
+// owner while they stay as they are. All of it is thread-safe.
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace gantry {
 
-// Why the group `gid` is not the private group of `owner` alone ("which other users belong to (bob)"); empty
-// when it is.
-[[nodiscard]] std::string WhyGroupIsNotPrivate(gid_t gid, uid_t owner);
+// The tags and permission bits of a POSIX ACL entry, as the kernel keeps them (acl/libacl.h).
+enum class AclTag : std::uint16_t {
+  kUserObj = 0x01,
+  kUser = 0x02,
+  kGroupObj = 0x04,
+  kGroup = 0x08,
+  kMask = 0x10,
+  kOther = 0x20,
+};
+inline constexpr std::uint16_t kAclRead = 4;
+inline constexpr std::uint16_t kAclWrite = 2;
+inline constexpr std::uint16_t kAclExecute = 1;
 
-// Why someone besides the owner can write what `st` describes: "writable by others" or "writable by its group
-// staff, which other users belong to (bob)"; empty when no one else can.
-[[nodiscard]] std::string WhyOthersCanWrite(const struct stat& st);
+struct AclEntry {
+  AclTag tag = AclTag::kOther;
+  std::uint16_t perm = 0;
+  std::uint32_t id = 0;  // the uid of a kUser entry, the gid of a kGroup entry
+  std::string name;      // the user's or group's name, when a refusal may need it and it is known
+};
 
-// The command that takes write access away from the group and others of `path`, for the fix a refusal names.
+// What was looked up about one file or folder.
+struct ObjectFacts {
+  mode_t mode = 0;  // st_mode
+  uid_t owner = 0;
+  gid_t group = 0;
+  std::vector<AclEntry> acl;  // its access ACL; empty when it has none
+  std::string aclError;       // why its access ACL could not be read; empty when it was read (or there is none)
+};
+
+struct GroupEntry {
+  std::string name;
+  std::vector<std::string> members;  // the names the entry lists
+};
+
+struct Account {
+  std::string name;
+  uid_t uid = 0;
+  gid_t primaryGroup = 0;
+};
+
+// What the account and group databases say about one group and the owner of an object.
+struct GroupFacts {
+  std::vector<GroupEntry> entries;  // every group entry with the group's number, in database order
+  std::vector<Account> accounts;    // every account whose primary group it is or whose uid is the owner's
+  std::optional<Account> owner;     // the owner's account (getpwuid_r); none when it is not a known user
+  bool complete = true;             // both walks read their database to its end
+};
+
+// Why someone besides the owner can write an object, and how to stop it.
+struct WriteRefusal {
+  std::string why;  // what follows "is": "writable by others", "writable through its ACL by user bob", ...
+  std::string fix;  // a shell command: "chmod g-w,o-w PATH", "setfacl -x u:bob PATH", "setfacl -b PATH"
+  bool byModeBits = false;  // the mode bits (as the umask sets them) give the access, not an ACL
+};
+
+// The decision, a pure function of its arguments: std::nullopt when nobody but the owner can write the object.
+// `group` is read only when the owning group can write it (OwningGroupCanWrite); `path` goes into the fix.
+[[nodiscard]] std::optional<WriteRefusal> DecideWriteAccess(const ObjectFacts& object, const GroupFacts& group,
+                                                            const std::string& path);
+// Whether the owning group's own right includes write: the group bits, or with an ACL its group-obj entry limited by
+// the mask.
+[[nodiscard]] bool OwningGroupCanWrite(const ObjectFacts& object);
+// The entries of a system.posix_acl_access (or _default) extended attribute: a 4-byte little-endian version 2, then
+// 8-byte entries (tag u16, perm u16, id u32). std::nullopt when it is not that.
+[[nodiscard]] std::optional<std::vector<AclEntry>> ParseAclAttribute(std::string_view value);
+
+// The mode and access ACL of what `path` names (a final link is not followed: a link is described as a link),
+// both read through one descriptor. 0, or the errno of the failure; `st` is its fstat.
+[[nodiscard]] int LookUpObject(const std::string& path, struct stat& st, ObjectFacts& object);
+// The members of group `gid` and the account of `owner`, from the walks kept for the process (see above).
+[[nodiscard]] std::shared_ptr<const GroupFacts> LookUpGroup(gid_t gid, uid_t owner);
+// The look-ups the decision needs, then the decision.
+[[nodiscard]] std::optional<WriteRefusal> WhyOthersCanWrite(const ObjectFacts& object, const std::string& path);
+
+// How many walks of the account and group databases this process has made, for the tests of the cost.
+struct DatabaseWalks {
+  std::size_t accounts = 0;
+  std::size_t groups = 0;
+};
+[[nodiscard]] DatabaseWalks DatabaseWalksForTesting();
+
+// The shell's form of `text`: unchanged when it holds only the characters paths usually have, else single-quoted.
+[[nodiscard]] std::string ShellQuoted(const std::string& text);
+// The command that takes write access away from the group and others of `path` (with an ACL it clears the mask's
+// write, which closes every named entry and the group-obj entry too).
 [[nodiscard]] std::string CloseWriteAccessCommand(const std::string& path);
 
-// `path` as one word for the shell: unchanged when it holds only the characters paths usually have, else in
-// single quotes, each quote in it written '\''.
-[[nodiscard]] std::string ShellQuote(const std::string& path);
+// Who must own the first folder of a chain: the user (a settings folder) or the user or root (a library's folder).
+enum class FirstFolderOwner { kUser, kUserOrRoot };
+
+// Why a folder on a chain cannot be trusted.
+struct FolderProblem {
+  enum class Kind { kCannotExamine, kNotAFolder, kOwnedByAnother, kWritable };
+  Kind kind = Kind::kCannotExamine;
+  std::string folder;    // the folder, links resolved
+  bool first = false;    // it is the first folder of the chain (the one the file is in)
+  std::string error;     // kCannotExamine: the system's reason
+  WriteRefusal refusal;  // kWritable: why and the fix
+};
+
+// Checks the absolute folder `folder` and every folder above it up to the root: each must be a folder owned by the
+// current user or root (the first one as `firstOwner` says) that nobody else can write by the rule above. A sticky
+// folder (such as /tmp) above the first is accepted once its owner passes: others cannot rename or remove the entry
+// below it, which is checked in turn. When `folder` passes through symbolic links, the folders that hold those
+// links are checked as well, since whoever can write them could point the link elsewhere. std::nullopt when all pass.
+[[nodiscard]] std::optional<FolderProblem> CheckFolderChain(const std::string& folder, FirstFolderOwner firstOwner);
 
 }  // namespace gantry

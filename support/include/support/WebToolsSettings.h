@@ -4,12 +4,13 @@
 // (~/.config/Gantry.conf, /etc/xdg/...) are never read. The file holds a client secret. It is opened (a link is
 // followed, as ssh does with its own files) and the open file is checked: a regular file that its user owns and
 // no one else can read or write, in folders of that user's (the one it is configured in and the one it was
-// reached in) that no one else can write (WriteAccess.h: a group-writable folder passes only when the group is
-// the user's own private group). The values are then read from that open file, never from the name again;
-// anything else is refused without reading it; so is a link to no file. Save makes the same checks before it makes
-// anything, then writes a new file (mode 0600) beside the file the name leads to and renames it over that one: a
-// link stays a link, and a Save that fails leaves the old file as it was. No value is ever put into a message.
-// Hosts are a host name or an IP address with an optional port, nothing more.
+// reached in) whose folders up to the root are the user's or root's, and none of which anyone else can write
+// (CheckFolderChain in WriteAccess.h: a sticky folder above is accepted; a group-writable folder passes only when
+// the group is the user's own private group; write an ACL gives others is refused). The values are then read from
+// that open file, never from the name again; anything else is refused without reading it; so is a link to no file.
+// Save makes the same checks before it makes anything, then writes a new file (mode 0600) beside the file the name
+// leads to and renames it over that one: a link stays a link, and a Save that fails leaves the old file as it was.
+// No value is ever put into a message. Hosts are a host name or an IP address with an optional port, nothing more.
 #include <QString>
 #include <QStringView>
 
