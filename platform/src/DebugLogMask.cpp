@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 
 #include "gantry/CodePage.h"
 #include "gantry/FormPostClient.h"
@@ -17,35 +18,6 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
 
 int HexValue(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
-
-// Whether byte k of `secret` is a letter of a percent escape's hex digits, which a form encoder may write in
-// either case.
-bool EitherCase(std::string_view secret, std::size_t k) {
-  const char c = secret[k];
-  if (!IsHexDigit(c) || (c >= '0' && c <= '9')) return false;
-  return (k >= 1 && secret[k - 1] == '%') || (k >= 2 && secret[k - 2] == '%' && IsHexDigit(secret[k - 1]));
-}
-
-// Whether `secret` stands in `text` at `at`, its escapes' hex letters in either case.
-bool SecretAt(std::string_view text, std::size_t at, std::string_view secret) {
-  if (text.size() - at < secret.size()) return false;
-  for (std::size_t k = 0; k < secret.size(); ++k) {
-    const char t = text[at + k];
-    if (t != secret[k] && !((t | 0x20) == (secret[k] | 0x20) && EitherCase(secret, k))) return false;
-  }
-  return true;
-}
-
-// The first place from `from` on where `secret` stands in `text`, or npos.
-std::size_t FindSecret(std::string_view text, std::string_view secret, std::size_t from) {
-  if (secret.find('%') == std::string_view::npos) return text.find(secret, from);
-  // The first byte is never an escape's digit, so it stands as it is.
-  for (auto at = text.find(secret[0], from); at != std::string_view::npos; at = text.find(secret[0], at + 1)) {
-    if (text.size() - at < secret.size()) break;
-    if (SecretAt(text, at, secret)) return at;
-  }
-  return std::string_view::npos;
-}
 
 // "%XX" as its byte, everything else as it is: how libcurl reads a URL's user information.
 std::string PercentDecoded(std::string_view text) {
@@ -232,10 +204,12 @@ std::vector<std::pair<std::size_t, std::size_t>> PasswordAttributeValues(std::st
 
 void DebugLogMask::AddSecret(std::string_view secret) {
   if (secret.empty()) return;
+  // These two in any spelling the matcher undoes; and as the form body carries them, looked for as they are, so
+  // also where the escape before them ends in their first characters.
   const std::string markup = EscapeMarkup(secret);
-  for (std::string form : {std::string(secret), markup, FormPostClient::FormEncode(secret),
-                           FormPostClient::FormEncode(markup)}) {
-    if (std::find(m_secrets.begin(), m_secrets.end(), form) == m_secrets.end()) m_secrets.push_back(std::move(form));
+  for (const std::string& text : {std::string(secret), markup, FormPostClient::FormEncode(secret),
+                                  FormPostClient::FormEncode(markup)}) {
+    m_matcher.Add(text);
   }
 }
 
@@ -248,19 +222,21 @@ void DebugLogMask::AddDocumentPasswords(std::string_view document) {
   }
 }
 
-// '*' unless a password holds it; then the first printable character none holds. When every printable
-// character is taken, '*' again, and Mask repeats its pass until no password is left.
+// '*' unless a password holds it; then the first printable character no password holds that no escape is made
+// of, so the mask can be no part of a unit that spells a password (DecodingMatcher.h). When every such character
+// is taken, '*' again, and Mask's passes go on until no password is left.
 char DebugLogMask::MaskChar() const {
   std::array<bool, 256> used{};
-  for (const std::string& secret : m_secrets) {
-    for (std::size_t k = 0; k < secret.size(); ++k) {
-      used[static_cast<unsigned char>(secret[k])] = true;
-      if (EitherCase(secret, k)) used[static_cast<unsigned char>(secret[k] ^ 0x20)] = true;
-    }
+  for (const std::string& secret : m_matcher.Passwords()) {
+    for (const char c : secret) used[static_cast<unsigned char>(c)] = true;
   }
+  const auto inert = [](int c) {
+    return c > ' ' && c < 127 && std::isalnum(c) == 0 && std::string_view("%&#;+").find(static_cast<char>(c)) ==
+                                                             std::string_view::npos;
+  };
   if (!used['*']) return '*';
   for (int c = 33; c < 127; ++c) {
-    if (!used[static_cast<std::size_t>(c)]) return static_cast<char>(c);
+    if (inert(c) && !used[static_cast<std::size_t>(c)]) return static_cast<char>(c);
   }
   return '*';
 }
@@ -275,15 +251,7 @@ std::string DebugLogMask::MaskOnce(std::string_view text, bool markup, char mask
       std::fill_n(covered.begin() + static_cast<std::ptrdiff_t>(offset), length, char{1});
     }
   }
-  for (const std::string& secret : m_secrets) {
-    std::size_t markedTo = 0;
-    for (auto at = FindSecret(text, secret, 0); at != std::string_view::npos; at = FindSecret(text, secret, at + 1)) {
-      const std::size_t from = std::max(at, markedTo);
-      markedTo = at + secret.size();
-      std::fill(covered.begin() + static_cast<std::ptrdiff_t>(from), covered.begin() + static_cast<std::ptrdiff_t>(markedTo),
-                char{1});
-    }
-  }
+  m_matcher.Mark(text, covered);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i <= text.size();) {
@@ -293,26 +261,28 @@ std::string DebugLogMask::MaskOnce(std::string_view text, bool markup, char mask
       continue;
     }
     if ((covered[i] & 2) != 0) out.append(kMaskLength, mask);
-    if (i < text.size()) out += text[i];
-    ++i;
+    // The bytes up to the next one marked go over at once.
+    const std::size_t from = i;
+    for (++i; i < text.size() && covered[i] == 0; ++i) {
+    }
+    out.append(text.substr(from, std::min(i, text.size()) - from));
   }
   return out;
+}
+
+std::string DebugLogMask::MaskOnce(std::string_view text, bool markup) const {
+  return MaskOnce(text, markup, MaskChar());
 }
 
 std::string DebugLogMask::Mask(std::string_view text, bool markup) const {
   const char mask = MaskChar();
   std::string out = MaskOnce(text, markup, mask);
-  bool left = true;
-  // Only when every printable character is in a password can the mask and its neighbours make one again; each
-  // pass then turns at least one more byte that is not the mask into the mask, so the passes end.
-  while (left) {
-    left = false;
-    for (const std::string& secret : m_secrets) {
-      if (secret.find_first_not_of(mask) != std::string::npos && FindSecret(out, secret, 0) != std::string::npos) {
-        left = true;
-      }
-    }
-    if (left) out = MaskOnce(out, false, mask);
+  if (out == text) return out;
+  // Where a mask ends a reading may see the text anew, and a mask that a password holds may spell one with the text
+  // around it: the passes go on until one changes nothing. A pass that changes the text turns a byte other than the
+  // mask into the mask, or a run of masks into one, so the passes end.
+  for (std::string again = MaskOnce(out, false, mask); again != out; again = MaskOnce(out, false, mask)) {
+    out = std::move(again);
   }
   return out;
 }
@@ -346,13 +316,14 @@ std::string FormatDebugLogEntry(const DebugLogRecord& record) {
                (s->firewallPassword.empty() ? "" : hidden) + "\n";
     }
   }
+  // One pass over each part with its markup; the Mask of the whole entry at the end finishes them.
   if (record.fields != nullptr) {
-    for (const auto& [name, value] : *record.fields) entry += name + "=" + mask.Mask(value, true) + "\n";
+    for (const auto& [name, value] : *record.fields) entry += name + "=" + mask.MaskOnce(value, true) + "\n";
   }
   entry += "Result: " + std::to_string(record.code) +
            (record.code == 0 ? "" : " " + std::string(record.errorText)) + "\n";
   if (!record.statusLine.empty()) entry += std::string(record.statusLine) + "\n";
-  entry += mask.Mask(record.answer, true);
+  entry += mask.MaskOnce(record.answer, true);
   entry += "\n\n";
   // A last pass over the whole entry: a password may also stand in the URL, a user name or an error text.
   return mask.Mask(entry, false);

@@ -21,6 +21,7 @@
 #include "RatesFakeFixture.h"
 #include "gantry/FormPostClient.h"
 #include "molvane/RatesCodes.h"
+#include "testsupport/EchoSpelling.h"
 
 namespace gantry {
 namespace {
@@ -286,6 +287,63 @@ TEST_F(ConfigRatesDebugLogTest, FormEncodedPasswordsInAnAnswerNeverReachTheLog) 
     }
     std::filesystem::remove(logPath);
   }
+}
+
+// An error page may echo the posted form re-encoded in a spelling of its own, of the document as posted or as
+// parsed: no spelling of the password, as given or as the request writes it, reaches the log, and the text around
+// it (the user ID, the attribute's name and quotes) stays as the page wrote it.
+TEST_F(ConfigRatesDebugLogTest, ReEncodedEchoesNeverShowThePassword) {
+  using testsupport::EchoOf;
+  using testsupport::EchoSpelling;
+  constexpr std::string_view kPassword = "Zq7&x <Yv>+50% s\xC3\xBC*~";
+  constexpr std::string_view kEscaped = "Zq7&amp;x &lt;Yv&gt;+50% s&#252;*~";  // as the request writes it
+  constexpr std::string_view kUserId = "user 1&x";
+  constexpr std::string_view kUserIdEscaped = "user 1&amp;x";
+  struct Row {
+    const char* name;
+    EchoSpelling spelling;
+    EchoOf of;
+  };
+  const Row rows[] = {
+      {"%20 for a blank, as written", EchoSpelling::PercentBlank, EchoOf::PostedValues},
+      {"%20 for a blank, as given", EchoSpelling::PercentBlank, EchoOf::ParsedDocument},
+      {"RFC 3986, as written", EchoSpelling::Rfc3986, EchoOf::PostedValues},
+      {"RFC 3986, as given", EchoSpelling::Rfc3986, EchoOf::ParsedDocument},
+      {"every byte %XX, as written", EchoSpelling::EveryByteUpper, EchoOf::PostedValues},
+      {"every byte %XX, as given", EchoSpelling::EveryByteUpper, EchoOf::ParsedDocument},
+      {"every byte %xx, as written", EchoSpelling::EveryByteLower, EchoOf::PostedValues},
+      {"every byte %xx, as given", EchoSpelling::EveryByteLower, EchoOf::ParsedDocument},
+      {"decimal references, as written", EchoSpelling::DecimalReferences, EchoOf::PostedValues},
+      {"decimal references, as given", EchoSpelling::DecimalReferences, EchoOf::ParsedDocument},
+      {"hex references, as written", EchoSpelling::HexReferences, EchoOf::PostedValues},
+      {"hex references, as given", EchoSpelling::HexReferences, EchoOf::ParsedDocument},
+  };
+  Config("LogDebugFile=" + logPath);
+  ASSERT_EQ(rates.SetRequestedService(stUSPSPriority), 0);
+  rates.Credentials().USPSUserId = kUserId;
+  rates.Credentials().USPSPassword = kPassword;
+  fake.SetFault(testsupport::Fault::EchoForm);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fake.SetEcho(row.spelling, row.of);
+    EXPECT_NE(rates.RequestShippingTime(), 0);
+    ASSERT_NE(LastXml().find(std::string("PASSWORD=\"") + std::string(kEscaped) + "\""), std::string::npos);
+    const bool given = row.of == EchoOf::ParsedDocument;
+    const std::string spelled = testsupport::Spell(given ? kPassword : kEscaped, row.spelling);
+    const std::string log = ReadLog();
+    // The page did spell the form so: the user ID stands in the log in that spelling, and the password's place
+    // between its quotes holds the mask ('!': the password holds '*').
+    EXPECT_NE(log.find(testsupport::Spell(given ? kUserId : kUserIdEscaped, row.spelling)), std::string::npos) << log;
+    const std::string masked = testsupport::Spell("PASSWORD=\"", row.spelling) + "!!!" +
+                               testsupport::Spell("\"", row.spelling);
+    EXPECT_NE(log.find(masked), std::string::npos) << log;
+    for (const std::string& spelling : {spelled, std::string(kPassword), std::string(kEscaped)}) {
+      EXPECT_EQ(log.find(spelling), std::string::npos) << spelling << "\n" << log;
+    }
+    std::filesystem::remove(logPath);
+  }
+  fake.SetEcho(EchoSpelling::AsReceived);
+  fake.SetFault(testsupport::Fault::None);
 }
 
 }  // namespace

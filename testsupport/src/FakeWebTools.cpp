@@ -149,6 +149,8 @@ struct FakeWebTools::Impl {
   bool stopping = false;
   std::vector<Route> routes;
   Fault fault = Fault::None;
+  EchoSpelling echoSpelling = EchoSpelling::AsReceived;
+  EchoOf echoOf = EchoOf::PostedValues;
   std::chrono::milliseconds stall{5000};
   std::chrono::milliseconds answerDelay{0};
   std::vector<RecordedRequest> requests;
@@ -158,7 +160,23 @@ struct FakeWebTools::Impl {
   void Handle(const httplib::Request& request, httplib::Response& response);
   void Record(const httplib::Request& request, RecordedRequest& record);
   void Misbehave(Fault current, const httplib::Request& request, httplib::Response& response);
+  std::string Echo(const httplib::Request& request);
 };
+
+std::string FakeWebTools::Impl::Echo(const httplib::Request& request) {
+  std::unique_lock lock(mutex);
+  const EchoSpelling spelling = echoSpelling;
+  const EchoOf of = echoOf;
+  lock.unlock();
+  if (spelling == EchoSpelling::AsReceived) return request.body;
+  std::string shown;
+  for (const auto& [name, value] : ParseForm(request.body)) {
+    if (!shown.empty()) shown += '&';
+    shown += name + "=" + Spell(of == EchoOf::ParsedDocument && name == "XML" ? ResolveReferences(value) : value,
+                                spelling);
+  }
+  return shown;
+}
 
 void FakeWebTools::Impl::Record(const httplib::Request& request, RecordedRequest& record) {
   record.method = request.method;
@@ -211,7 +229,8 @@ void FakeWebTools::Impl::Misbehave(Fault current, const httplib::Request& reques
       break;
     case Fault::EchoForm:
       response.status = 400;
-      response.set_content("<html><body><p>Bad request:</p><pre>" + request.body + "</pre></body></html>", "text/html");
+      response.set_content("<html><body><p>Bad request:</p><pre>" + Echo(request) + "</pre></body></html>",
+                           "text/html");
       break;
     case Fault::NonXml:
       response.set_content("Service temporarily unavailable, please try later.", "text/plain");
@@ -394,6 +413,12 @@ void FakeWebTools::SetFault(Fault fault, std::chrono::milliseconds stall) {
   std::lock_guard lock(m_impl->mutex);
   m_impl->fault = fault;
   m_impl->stall = stall;
+}
+
+void FakeWebTools::SetEcho(EchoSpelling spelling, EchoOf of) {
+  std::lock_guard lock(m_impl->mutex);
+  m_impl->echoSpelling = spelling;
+  m_impl->echoOf = of;
 }
 
 void FakeWebTools::SetAnswerDelay(std::chrono::milliseconds delay) {

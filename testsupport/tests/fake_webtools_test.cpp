@@ -214,5 +214,51 @@ TEST(FakeWebToolsTest, FormDecodeTakesPlusAndPercentEscapes) {
   EXPECT_EQ(FormDecode("%ZZ"), "%ZZ");
 }
 
+TEST(FakeWebToolsTest, SpellingsWriteTheirEscapes) {
+  struct Row {
+    EchoSpelling spelling;
+    const char* spelled;
+  };
+  const std::string text = "a Z*~+&\xC3\xBC\xFF";
+  const Row rows[] = {
+      {EchoSpelling::AsReceived, "a Z*~+&\xC3\xBC\xFF"},
+      {EchoSpelling::PercentBlank, "a%20Z*%7E%2B%26%C3%BC%FF"},
+      {EchoSpelling::Rfc3986, "a%20Z%2A~%2B%26%C3%BC%FF"},
+      {EchoSpelling::EveryByteUpper, "%61%20%5A%2A%7E%2B%26%C3%BC%FF"},
+      {EchoSpelling::EveryByteLower, "%61%20%5a%2a%7e%2b%26%c3%bc%ff"},
+      {EchoSpelling::DecimalReferences, "&#97;&#32;&#90;&#42;&#126;&#43;&#38;&#252;&#255;"},
+      {EchoSpelling::HexReferences, "&#x61;&#x20;&#x5A;&#x2A;&#x7E;&#x2B;&#x26;&#xFC;&#xFF;"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(Spell(text, row.spelling), row.spelled) << static_cast<int>(row.spelling);
+  EXPECT_EQ(ResolveReferences("a&amp;b&lt;&#252;&#xFC;&bogus;&#;&"), "a&b<\xC3\xBC\xC3\xBC&bogus;&#;&");
+}
+
+// An error page echoes the posted form as received, or each field spelled, its document as posted or parsed.
+TEST(FakeWebToolsTest, EchoFormShowsTheFormInTheSpellingAsked) {
+  FakeWebTools fake;
+  fake.SetFault(Fault::EchoForm);
+  struct Row {
+    EchoSpelling spelling;
+    EchoOf of;
+    std::string shown;
+  };
+  const std::string body = "API=RateV4&XML=%3CR+P%3D%22a%26amp%3Bb%22%2F%3E";
+  const std::vector<Row> rows = {
+      {EchoSpelling::AsReceived, EchoOf::PostedValues, body},
+      {EchoSpelling::Rfc3986, EchoOf::PostedValues, "API=RateV4&XML=%3CR%20P%3D%22a%26amp%3Bb%22%2F%3E"},
+      {EchoSpelling::Rfc3986, EchoOf::ParsedDocument, "API=RateV4&XML=%3CR%20P%3D%22a%26b%22%2F%3E"},
+      {EchoSpelling::DecimalReferences, EchoOf::ParsedDocument,
+       "API=&#82;&#97;&#116;&#101;&#86;&#52;&XML=&#60;&#82;&#32;&#80;&#61;&#34;&#97;&#38;&#98;&#34;&#47;&#62;"},
+  };
+  auto client = ClientFor(fake);
+  for (const Row& row : rows) {
+    fake.SetEcho(row.spelling, row.of);
+    auto result = client->Post("/ShippingAPI.dll", body, "application/x-www-form-urlencoded");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 400);
+    EXPECT_EQ(result->body, "<html><body><p>Bad request:</p><pre>" + row.shown + "</pre></body></html>");
+  }
+}
+
 }  // namespace
 }  // namespace gantry::testsupport

@@ -1,31 +1,37 @@
 #pragma once
 // Keeps passwords out of the debug log. The value of every PASSWORD attribute is found by the markup's
 // structure (start tags and their quoted attributes; comments, CDATA and processing instructions skipped), never
-// by searching the text for the name, so no other value can move the mask. Every occurrence of a password's
-// text (as given, as markup writes it, as the request document carries it, and each of those as the form body
-// carries it, its escapes' hex digits in either case) is masked anywhere as well.
-// The mask is "***"; when a password holds "*", another character no password holds is used, so the mask
-// can never complete a password together with the text around it.
+// by searching the text for the name, so no other value can move the mask. Every span of the text that spells a
+// password (as given or as markup writes it) is masked anywhere as well, whole, whatever escapes spell it: the
+// form body's, %20 or every byte as %XX (hex digits in either case), character references, and one escape inside
+// another, as an error page that echoes the form may write it (DecodingMatcher.h says what is matched).
+// The mask is "***"; when a password holds "*", another character no password holds and no escape is made of is
+// used, so the mask can never spell a password together with the text around it.
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "gantry/DecodingMatcher.h"
+
 namespace gantry {
 
 class DebugLogMask {
  public:
-  explicit DebugLogMask(int codePage) : m_codePage(codePage) {}
+  explicit DebugLogMask(int codePage) : m_codePage(codePage), m_matcher(codePage) {}
 
-  // A password to hide wherever it appears, also as markup writes it and form-encoded; an empty one is ignored.
+  // A password to hide wherever it appears, as given or as markup writes it, in any spelling the matcher undoes;
+  // an empty one is ignored.
   void AddSecret(std::string_view secret);
   // Adds the value of every PASSWORD attribute of `document` (any element, any case of the name): as written
   // and decoded into the code page.
   void AddDocumentPasswords(std::string_view document);
 
-  // `text` with every PASSWORD attribute value (when `markup`) and every occurrence of a password replaced by
-  // the mask, a run of touching masked bytes by one mask.
+  // `text` with every PASSWORD attribute value (when `markup`) and every span that spells a password replaced
+  // by the mask, a run of touching masked bytes by one mask.
   [[nodiscard]] std::string Mask(std::string_view text, bool markup) const;
+  // One pass of Mask, which a later Mask of a text that holds the result finishes.
+  [[nodiscard]] std::string MaskOnce(std::string_view text, bool markup) const;
   [[nodiscard]] std::string MaskText() const;
 
  private:
@@ -33,7 +39,7 @@ class DebugLogMask {
   [[nodiscard]] std::string MaskOnce(std::string_view text, bool markup, char mask) const;
 
   int m_codePage;
-  std::vector<std::string> m_secrets;
+  DecodingMatcher m_matcher;
 };
 
 struct ConnectionSettings;

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "testsupport/EchoSpelling.h"
+
 namespace gantry::testsupport {
 
 // One request as the fake received it.
@@ -39,8 +41,12 @@ enum class Fault {
   NonXml,            // 200 with a body that is not XML
   Oversized,         // 200 with a body of 16 MiB + 1 byte, its length announced
   OversizedChunked,  // the same without a length, sent in chunks
-  EchoForm,          // "400 Bad Request" with an HTML page that shows the posted body as received
+  EchoForm,          // "400 Bad Request" with an HTML page that shows the posted form (SetEcho says how)
 };
+
+// What an EchoForm page shows of each field besides its name: the value as posted, or (for the XML field) the
+// document with its references resolved, as a server that parsed it shows it.
+enum class EchoOf { PostedValues, ParsedDocument };
 
 class FakeWebTools {
  public:
@@ -79,6 +85,9 @@ class FakeWebTools {
   [[nodiscard]] std::string Fixture(std::string_view name) const;
 
   void SetFault(Fault fault, std::chrono::milliseconds stall = std::chrono::seconds(5));
+  // How an EchoForm page writes the form: AsReceived (the default) shows the body as it arrived; any other spelling
+  // shows each field as "name=value" joined by '&', the value in that spelling.
+  void SetEcho(EchoSpelling spelling, EchoOf of = EchoOf::PostedValues);
   // Holds every routed answer back for `delay` (ended early when the fake stops).
   void SetAnswerDelay(std::chrono::milliseconds delay);
 
