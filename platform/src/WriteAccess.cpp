@@ -48,8 +48,9 @@ WriteRefusal RefuseNamedWriters(const std::vector<const AclEntry*>& writers, con
     who += (entry->tag == AclTag::kUser ? "user " : "group ") + EntryName(*entry);
   }
   if (writers.size() > 1) return {"writable through its ACL by " + who, "setfacl -b " + ShellQuoted(path), false};
-  const std::string spec = (writers.front()->tag == AclTag::kUser ? "u:" : "g:") + EntryName(*writers.front());
-  return {"writable through its ACL by " + who, "setfacl -x " + ShellQuoted(spec) + " " + ShellQuoted(path), false};
+  const AclEntry& only = *writers.front();
+  const std::string entry = (only.tag == AclTag::kUser ? "u:" : "g:") + EntryName(only);
+  return {"writable through its ACL by " + who, "setfacl -x " + ShellQuoted(entry) + " " + ShellQuoted(path), false};
 }
 
 // Why `group` is not the private group of the owner alone ("which other users belong to (bob)"); empty when it is.
