@@ -108,11 +108,11 @@ HResult CreateObjectFrom(const std::string& storePath, std::string_view name, st
     }
     const auto value = store.Value(text + "\\CLSID");
     clsid = value ? ParseGuid(*value) : std::nullopt;
-    if (!clsid) return CreateFailed(kCoEClassString, "ProgID \"" + text + "\" is not registered");
+    if (!clsid) return CreateFailed(kCoEClassString, "ProgID \"" + text + "\" is not registered" + kHowToRegister);
   }
   const std::string clsidText = FormatGuid(*clsid);
   const auto library = store.Value("CLSID\\" + clsidText + "\\InprocServer32");
-  if (!library) return CreateFailed(kRegDbEClassNotReg, "class " + clsidText + " is not registered");
+  if (!library) return CreateFailed(kRegDbEClassNotReg, "class " + clsidText + " is not registered" + kHowToRegister);
   if (library->empty() || library->front() != '/') {
     return CreateFailed(kCoEDllNotFound, "class " + clsidText + " names no absolute library path");
   }

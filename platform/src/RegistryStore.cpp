@@ -115,9 +115,11 @@ HResult RegistryStore::Open(const std::string& path, bool createIfMissing) {
                                     " is owned by another user or writable by others; refusing to use it");
   }
   if (lstat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT && createIfMissing) return kSOk;
-    return Fail(kRegDbEReadRegDb, "class registration store " + path + " cannot be read: " + Errno() +
-                                      (errno == ENOENT ? " (no control has been registered)" : ""));
+    const bool missing = errno == ENOENT;
+    if (missing && createIfMissing) return kSOk;
+    std::string why = "class registration store " + path + " cannot be read: " + Errno();
+    if (missing) why += std::string(" (no control has been registered") + kHowToRegister + ")";
+    return Fail(kRegDbEReadRegDb, std::move(why));
   }
   if (!S_ISREG(st.st_mode)) return Fail(kEAccessDenied, "class registration store " + path + " is not a regular file");
   if (!TrustedByOwner(st)) {

@@ -119,7 +119,9 @@ TEST(DispatchRegistry, CreateObjectFailuresSayWhatIsMissing) {
   // No store at all yet.
   EXPECT_EQ(CreateObject("Gantry.TestControl", object), kRegDbEReadRegDb);
   ASSERT_NE(PeekErrorInfo(), nullptr);
-  EXPECT_NE(PeekErrorInfo()->description.find(u"no control has been registered"), std::u16string::npos);
+  EXPECT_NE(PeekErrorInfo()->description.find(
+                u"(no control has been registered; register the control's library with gantry-regsvr LIBRARY)"),
+            std::u16string::npos);
 
   ASSERT_EQ(RegistryStore::Edit(home.StorePath(), [](RegistryStore& s) {
     (void)s.SetDefault("Broken.Class\\CLSID", "{00000000-0000-0000-0000-000000000001}");
@@ -130,7 +132,8 @@ TEST(DispatchRegistry, CreateObjectFailuresSayWhatIsMissing) {
   const Row rows[] = {
       {"", kCoEClassString, u"neither a ProgID nor a class identifier"},
       {"{not-a-guid}", kCoEClassString, u"neither a ProgID nor a class identifier"},
-      {"Unknown.Class", kCoEClassString, u"is not registered"},
+      {"Unknown.Class", kCoEClassString,
+       u"ProgID \"Unknown.Class\" is not registered; register the control's library with gantry-regsvr LIBRARY"},
       {"Broken.Class", kCoEDllNotFound, u"cannot load /nonexistent/libx.so"},
       {"Relative.Class", kCoEDllNotFound, u"no absolute library path"},
   };

@@ -29,6 +29,9 @@
 
 namespace gantry {
 
+// What a "not registered" error adds: how a control gets registered (each build puts gantry-regsvr in its bin folder).
+inline constexpr char kHowToRegister[] = "; register the control's library with gantry-regsvr LIBRARY";
+
 class RegistryStore {
  public:
   // The store's path for the current user.
