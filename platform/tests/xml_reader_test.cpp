@@ -132,6 +132,7 @@ using testsupport::HostAllocator;
 std::string ManyElements() { return "<o>" + Repeated("<p/>", 2000) + "</o>"; }
 
 TEST(XmlReaderBesideAHostParser, HostDocumentsMadeBeforeAndAfterAParseFreeCleanly) {
+  // The control has read an answer before the host sets its functions and makes a document of its own.
   XmlReader reader;
   ASSERT_EQ(reader.Parse("<a/>"), 0);
   const std::string text = ManyElements();
@@ -140,6 +141,7 @@ TEST(XmlReaderBesideAHostParser, HostDocumentsMadeBeforeAndAfterAParseFreeCleanl
   ASSERT_TRUE(before->load_string(text.c_str()));
   const std::size_t handedOut = HostAllocator::Read().handedOut;
   ASSERT_GT(handedOut, 0u);
+  // The control's parse takes nothing from the host's functions, and the host's document goes back to them.
   EXPECT_EQ(reader.Parse(text), 0) << reader.ErrorText();
   EXPECT_EQ(HostAllocator::Read().handedOut, handedOut);
   before.reset();
