@@ -1,10 +1,13 @@
 // GetRates' answers at the sizes that matter for memory and time, over loopback from the local fake: 25 packages
 // (the most a request carries) of 32,767 tiny services each, domestic and international, refused as more services
 // than a list holds; the largest answers taken, 32,767 services in all with as many elements and as much text as fit
-// in the 16 MiB transfer limit; and one service whose MailService holds a long group of <sup> tags followed by a
-// longer run of them, in answers of 1, 4 and 16 MiB. The counter peak_rss_mb is the process's peak
-// resident memory so far: run one benchmark alone with --benchmark_filter for its own peak. The counter code is the
-// request's result (0, or 530 for an answer refused as too many services).
+// in the 16 MiB transfer limit; one service whose MailService holds a long group of <sup> tags followed by a longer
+// run of them, in answers of 1, 4 and 16 MiB; and 16 MiB of tiny elements, far more than an answer may hold, hidden
+// behind "<!--" and refused by the parse's memory bound, alone and while a thread of the host program keeps setting
+// allocation functions of its own in the shared pugixml (host_blocks: the blocks those handed out). The counter
+// peak_rss_mb is the process's peak resident memory so far: run one benchmark alone with --benchmark_filter for its
+// own peak. The counter code is the request's result (0, or 530 for an answer refused as too many services or as too
+// large; the label gives its text).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -19,6 +22,8 @@
 #include "molvane/RateV4Request.h"
 #include "molvane/RatesComponent.h"
 #include "testsupport/FakeWebTools.h"
+#include "testsupport/HidingAnswers.h"
+#include "testsupport/HostParser.h"
 
 namespace {
 
@@ -69,6 +74,7 @@ void GetRates(benchmark::State& state, std::string_view api, std::int32_t packag
   }
   std::int64_t services = 0;
   for (std::int32_t i = 0; i < rates.PackageServiceLists().Count(); ++i) services += rates.ServiceListAt(i).Count();
+  if (code != 0) state.SetLabel(rates.LastErrorText());
   state.counters["answer_mb"] = answerMb;
   state.counters["code"] = code;
   state.counters["services"] = static_cast<double>(services);
@@ -147,5 +153,23 @@ void BM_RateV4SupGroup16MiB(benchmark::State& state) { SupGroup(state, kTransfer
 BENCHMARK(BM_RateV4SupGroup1MiB)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RateV4SupGroup4MiB)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RateV4SupGroup16MiB)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Tiny elements filling the transfer limit, hidden behind "<!--" in a processing instruction (the other forms take
+// the parse the same memory).
+std::string HiddenFlood() {
+  constexpr std::size_t kMarkupBytes = 256;  // more than the answer holds besides its elements
+  return gantry::testsupport::HidingAnswer(gantry::testsupport::HidingForm::ProcessingInstruction, "RateV4Response",
+                                           "Package", "0", (kTransferLimit - kMarkupBytes) / 4);
+}
+
+void BM_RateV4HiddenFlood(benchmark::State& state) { GetRates(state, "RateV4", 1, HiddenFlood()); }
+BENCHMARK(BM_RateV4HiddenFlood)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_RateV4HiddenFloodWhileTheHostSetsItsParserFunctions(benchmark::State& state) {
+  const gantry::testsupport::HostSettingItsParserFunctions host;
+  GetRates(state, "RateV4", 1, HiddenFlood());
+  state.counters["host_blocks"] = static_cast<double>(gantry::testsupport::HostAllocator::Read().handedOut);
+}
+BENCHMARK(BM_RateV4HiddenFloodWhileTheHostSetsItsParserFunctions)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -1,16 +1,11 @@
 #pragma once
-// A bound on the memory of one parse. The parser takes its memory through allocation functions the reader installs
-// for the whole process, and puts back before each parse when another user of the parser has replaced them; while a
-// ParseBudget is active on a thread, what the parser allocates on that thread is counted against it, and the
-// allocation that would pass it fails, which ends the parse. Elsewhere (no budget active, or another thread) the
-// functions pass every call through to the ones installed before them.
+// A bound on the memory of one parse. The parser the reader uses is the platform's own copy, linked in privately, so
+// its allocation functions are the platform's alone: they are installed once, and while a ParseBudget is active on a
+// thread, what the parser allocates on that thread is counted against it, and the allocation that would pass it
+// fails, which ends the parse. Elsewhere (no budget active, or another thread) they are plain malloc and free.
 #include <cstddef>
 
 namespace gantry::xmldetail {
-
-// Puts the budget's allocation functions in place unless they are; every budget does it when it starts, and the
-// reader before it frees a document of its own.
-void InstallAllocationFunctions();
 
 class ParseBudget {
  public:

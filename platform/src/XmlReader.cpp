@@ -92,9 +92,6 @@ int XmlReader::Fail(int code, std::string_view text) {
 bool XmlReader::HasDocument() const { return m_impl->hasDocument; }
 
 int XmlReader::Parse(std::string_view text) try {
-  // The last document goes back through the functions it came from, should another user of the parser have
-  // replaced them since.
-  xmldetail::InstallAllocationFunctions();
   Reset();
   if (text.size() > kXmlMaxDocumentBytes) {
     return Fail(kXmlErrTooLarge, fmt::format("The XML document is too large ({} bytes; at most {}).", text.size(),

@@ -2,10 +2,9 @@
 
 #include <pugixml.hpp>
 
-#include <cstdlib>
-
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "gantry/XmlReader.h"
+#include "testsupport/HostParser.h"
 
 #ifndef GANTRY_FIXTURES_DIR
 #define GANTRY_FIXTURES_DIR GANTRY_TEST_DATA_DIR "/../../../testsupport/fixtures/webtools"
@@ -125,56 +125,65 @@ INSTANTIATE_TEST_SUITE_P(
                   kTooMuchMemoryText}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// Another user of the parser in the same process installs its own allocation functions after the reader's: the
-// next parse is bounded all the same, and the other functions' memory is given back through them.
-std::size_t g_otherAllocations = 0;
-pugi::allocation_function g_otherOuterAllocate = nullptr;
-pugi::deallocation_function g_otherOuterDeallocate = nullptr;
+// A host program uses the shared pugixml with allocation functions of its own (a header before each block): the
+// reader's parser is a copy of its own, so neither ever sees the other's blocks or functions.
+using testsupport::HostAllocator;
 
-void* OtherPlainAllocate(std::size_t size) {
-  ++g_otherAllocations;
-  return std::malloc(size);
-}
-void OtherPlainDeallocate(void* pointer) { std::free(pointer); }
-// Passes through to the functions in place before it, as the reader's own do.
-void* OtherChainedAllocate(std::size_t size) {
-  ++g_otherAllocations;
-  return g_otherOuterAllocate(size);
-}
-void OtherChainedDeallocate(void* pointer) { g_otherOuterDeallocate(pointer); }
+std::string ManyElements() { return "<o>" + Repeated("<p/>", 2000) + "</o>"; }
 
-TEST(XmlReader, ParseStaysBoundedAfterOthersInstallTheirAllocationFunctions) {
-  struct Row {
-    const char* name;
-    pugi::allocation_function allocate;
-    pugi::deallocation_function deallocate;
-  };
-  const Row rows[] = {
-      {"plain", OtherPlainAllocate, OtherPlainDeallocate},
-      {"chained", OtherChainedAllocate, OtherChainedDeallocate},
-  };
+TEST(XmlReaderBesideAHostParser, HostDocumentsMadeBeforeAndAfterAParseFreeCleanly) {
+  // The control has read an answer before the host sets its functions and makes a document of its own.
+  XmlReader reader;
+  ASSERT_EQ(reader.Parse("<a/>"), 0);
+  const std::string text = ManyElements();
+  testsupport::HostParserFunctions host;
+  auto before = std::make_unique<pugi::xml_document>();
+  ASSERT_TRUE(before->load_string(text.c_str()));
+  const std::size_t handedOut = HostAllocator::Read().handedOut;
+  ASSERT_GT(handedOut, 0u);
+  // The control's parse takes nothing from the host's functions, and the host's document goes back to them.
+  EXPECT_EQ(reader.Parse(text), 0) << reader.ErrorText();
+  EXPECT_EQ(HostAllocator::Read().handedOut, handedOut);
+  before.reset();
+  // The host's functions are still the ones its parser uses.
+  pugi::xml_document after;
+  ASSERT_TRUE(after.load_string(text.c_str()));
+  EXPECT_GT(HostAllocator::Read().handedOut, handedOut);
+  EXPECT_EQ(reader.Parse("<b/>"), 0) << reader.ErrorText();
+  EXPECT_EQ(reader.ElementName(), "b");
+  after.reset();
+  const HostAllocator::Counts counts = HostAllocator::Read();
+  EXPECT_EQ(counts.live, 0u);
+  EXPECT_EQ(counts.foreign, 0u);
+}
+
+TEST(XmlReaderBesideAHostParser, ReadersFreeingWhileTheHostsFunctionsAreSetGiveThemNothing) {
+  auto destroyed = std::make_unique<XmlReader>();
+  XmlReader reparsed;
+  ASSERT_EQ(destroyed->Parse(ManyElements()), 0);
+  ASSERT_EQ(reparsed.Parse(ManyElements()), 0);
+  testsupport::HostParserFunctions host;
+  destroyed.reset();
+  EXPECT_EQ(reparsed.Parse("<b/>"), 0) << reparsed.ErrorText();
+  const HostAllocator::Counts counts = HostAllocator::Read();
+  EXPECT_EQ(counts.foreign, 0u);
+  EXPECT_EQ(counts.handedOut, 0u);
+}
+
+TEST(XmlReaderBesideAHostParser, ParseStaysBoundedWhileAHostThreadKeepsSettingItsFunctions) {
+  XmlReader reader;
+  ASSERT_EQ(reader.Parse("<a/>"), 0);
   const std::string flood = "<a" + Repeated(" b=\"\"", kXmlParseBudgetBytes / 40 + kXmlMaxElements / 4) + "/>";
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    XmlReader reader;
-    ASSERT_EQ(reader.Parse("<a/>"), 0);
-    g_otherOuterAllocate = pugi::get_memory_allocation_function();
-    g_otherOuterDeallocate = pugi::get_memory_deallocation_function();
-    pugi::set_memory_management_functions(row.allocate, row.deallocate);
-    {
-      // A document of the other user's, made with its functions while they are in place.
-      pugi::xml_document other;
-      ASSERT_TRUE(other.load_string(("<o>" + Repeated("<p/>", 1000) + "</o>").c_str()));
-      EXPECT_GT(g_otherAllocations, 0u);
-      EXPECT_EQ(reader.Parse(flood), kXmlErrTooMuchMemory);
-      EXPECT_EQ(reader.ErrorText(), kTooMuchMemoryText);
-      EXPECT_EQ(reader.Parse("<b><c/></b>"), 0) << reader.ErrorText();
-      EXPECT_EQ(reader.ElementName(), "b");
-    }
-    // The reader's functions are back in place for the next user.
-    pugi::set_memory_management_functions(g_otherOuterAllocate, g_otherOuterDeallocate);
-    g_otherAllocations = 0;
+  {
+    testsupport::HostSettingItsParserFunctions host;
+    EXPECT_EQ(reader.Parse(flood), kXmlErrTooMuchMemory);
+    EXPECT_EQ(reader.ErrorText(), kTooMuchMemoryText);
+    EXPECT_EQ(reader.Parse("<b><c/></b>"), 0) << reader.ErrorText();
+    EXPECT_EQ(reader.ElementName(), "b");
   }
+  const HostAllocator::Counts counts = HostAllocator::Read();
+  EXPECT_EQ(counts.handedOut, 0u);
+  EXPECT_EQ(counts.foreign, 0u);
 }
 
 // As many elements as a document may hold, with an attribute on every third as the service's answers have.

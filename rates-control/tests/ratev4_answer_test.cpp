@@ -12,6 +12,7 @@
 #include "molvane/RatesAnswerRoot.h"
 #include "molvane/RatesCodes.h"
 #include "testsupport/HidingAnswers.h"
+#include "testsupport/HostParser.h"
 
 namespace gantry {
 namespace {
@@ -395,20 +396,40 @@ TEST_F(RateV4AnswerTest, FailuresBeforeTheAnswerIsReadKeepEverything) {
 // "<!--" outside any comment before far more elements than an answer may hold: the parse itself refuses them, and
 // what stood before stays readable.
 class RateV4HiddenElementsTest : public RateV4AnswerTest,
-                                 public testing::WithParamInterface<testsupport::HidingForm> {};
+                                 public testing::WithParamInterface<testsupport::HidingForm> {
+ protected:
+  void SetUp() override {
+    RateV4AnswerTest::SetUp();
+    DescribeDomestic("90210", "10017", "0 lbs 9 oz");
+    ASSERT_EQ(Request("ratev4-retail-all.xml"), 0) << rates.LastErrorText();
+    rates.PackageAt(0)->PackageWeight = "2 lbs 0 oz";
+  }
 
-TEST_P(RateV4HiddenElementsTest, AreRefusedAsTooLargeAndKeepEverything) {
-  DescribeDomestic("90210", "10017", "0 lbs 9 oz");
-  ASSERT_EQ(Request("ratev4-retail-all.xml"), 0) << rates.LastErrorText();
-  rates.PackageAt(0)->PackageWeight = "2 lbs 0 oz";
-  const std::size_t count = static_cast<std::size_t>(kMaxAnswerElements) * 3 / 2;
-  EXPECT_EQ(RequestInline(testsupport::HidingAnswer(GetParam(), "RateV4Response", "Package", "0", count)),
-            kErrTooManyEntries);
-  EXPECT_EQ(rates.LastErrorText(),
-            "The answer is too large: reading it takes more than the 80 MiB of memory an answer may take.");
-  EXPECT_EQ(rates.PackageAt(0)->PackageWeight, "2 lbs 0 oz");
-  EXPECT_EQ(rates.GetServiceCount(), 24);
-  EXPECT_EQ(rates.CurrentEntry(RatesList::PostalZone), "8");
+  void ExpectRefusedAsTooLargeKeepingEverything() {
+    const std::size_t count = static_cast<std::size_t>(kMaxAnswerElements) * 3 / 2;
+    EXPECT_EQ(RequestInline(testsupport::HidingAnswer(GetParam(), "RateV4Response", "Package", "0", count)),
+              kErrTooManyEntries);
+    EXPECT_EQ(rates.LastErrorText(),
+              "The answer is too large: reading it takes more than the 80 MiB of memory an answer may take.");
+    EXPECT_EQ(rates.PackageAt(0)->PackageWeight, "2 lbs 0 oz");
+    EXPECT_EQ(rates.GetServiceCount(), 24);
+    EXPECT_EQ(rates.CurrentEntry(RatesList::PostalZone), "8");
+  }
+};
+
+TEST_P(RateV4HiddenElementsTest, AreRefusedAsTooLargeAndKeepEverything) { ExpectRefusedAsTooLargeKeepingEverything(); }
+
+// The host program uses the shared pugixml too, and a thread of it keeps setting allocation functions of its own
+// there (a header before each block) while the answer is read: the control's parse is bounded all the same, and
+// takes nothing from the host's functions nor gives them anything.
+TEST_P(RateV4HiddenElementsTest, AreRefusedAsTooLargeWhileTheHostSetsItsParserFunctions) {
+  {
+    testsupport::HostSettingItsParserFunctions host;
+    ExpectRefusedAsTooLargeKeepingEverything();
+  }
+  const testsupport::HostAllocator::Counts counts = testsupport::HostAllocator::Read();
+  EXPECT_EQ(counts.handedOut, 0u);
+  EXPECT_EQ(counts.foreign, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
