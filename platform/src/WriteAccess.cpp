@@ -28,31 +28,6 @@ std::uint16_t Effective(const std::vector<AclEntry>& acl, const AclEntry& entry)
   return static_cast<std::uint16_t>(mask == nullptr ? entry.perm : entry.perm & mask->perm);
 }
 
-// The named entries (other than one for the owner itself) through which someone else can write.
-std::vector<const AclEntry*> NamedWriters(const ObjectFacts& object) {
-  std::vector<const AclEntry*> writers;
-  for (const AclEntry& entry : object.acl) {
-    const bool named = entry.tag == AclTag::kUser || entry.tag == AclTag::kGroup;
-    const bool owner = entry.tag == AclTag::kUser && entry.id == object.owner;
-    if (named && !owner && (Effective(object.acl, entry) & kAclWrite) != 0) writers.push_back(&entry);
-  }
-  return writers;
-}
-
-std::string EntryName(const AclEntry& entry) { return entry.name.empty() ? std::to_string(entry.id) : entry.name; }
-
-WriteRefusal RefuseNamedWriters(const std::vector<const AclEntry*>& writers, const std::string& path) {
-  std::string who;
-  for (const AclEntry* entry : writers) {
-    if (!who.empty()) who += ", ";
-    who += (entry->tag == AclTag::kUser ? "user " : "group ") + EntryName(*entry);
-  }
-  if (writers.size() > 1) return {"writable through its ACL by " + who, "setfacl -b " + ShellQuoted(path), false};
-  const AclEntry& only = *writers.front();
-  const std::string entry = (only.tag == AclTag::kUser ? "u:" : "g:") + EntryName(only);
-  return {"writable through its ACL by " + who, "setfacl -x " + ShellQuoted(entry) + " " + ShellQuoted(path), false};
-}
-
 // Why `group` is not the private group of the owner alone ("which other users belong to (bob)"); empty when it is.
 std::string WhyGroupIsNotPrivate(gid_t gid, uid_t ownerUid, const GroupFacts& group) {
   if (group.entries.empty()) return "which is not a known group";
@@ -84,6 +59,34 @@ std::string WhyGroupIsNotPrivate(gid_t gid, uid_t ownerUid, const GroupFacts& gr
   return {};
 }
 
+// The named entries through which someone else can write: one for a user other than the owner, or for a group that
+// is not the owner's own private group (decided as for the owning group).
+std::vector<const AclEntry*> NamedWriters(const ObjectFacts& object, const GroupFactsOf& groups) {
+  std::vector<const AclEntry*> writers;
+  for (const AclEntry& entry : object.acl) {
+    if ((Effective(object.acl, entry) & kAclWrite) == 0) continue;
+    const bool otherUser = entry.tag == AclTag::kUser && entry.id != object.owner;
+    const bool sharedGroup =
+        entry.tag == AclTag::kGroup && !WhyGroupIsNotPrivate(entry.id, object.owner, groups(entry.id)).empty();
+    if (otherUser || sharedGroup) writers.push_back(&entry);
+  }
+  return writers;
+}
+
+std::string EntryName(const AclEntry& entry) { return entry.name.empty() ? std::to_string(entry.id) : entry.name; }
+
+WriteRefusal RefuseNamedWriters(const std::vector<const AclEntry*>& writers, const std::string& path) {
+  std::string who;
+  for (const AclEntry* entry : writers) {
+    if (!who.empty()) who += ", ";
+    who += (entry->tag == AclTag::kUser ? "user " : "group ") + EntryName(*entry);
+  }
+  if (writers.size() > 1) return {"writable through its ACL by " + who, "setfacl -b " + ShellQuoted(path), false};
+  const AclEntry& only = *writers.front();
+  const std::string entry = (only.tag == AclTag::kUser ? "u:" : "g:") + EntryName(only);
+  return {"writable through its ACL by " + who, "setfacl -x " + ShellQuoted(entry) + " " + ShellQuoted(path), false};
+}
+
 }  // namespace
 
 std::optional<std::vector<AclEntry>> ParseAclAttribute(std::string_view value) {
@@ -107,6 +110,19 @@ std::optional<std::vector<AclEntry>> ParseAclAttribute(std::string_view value) {
   return entries;
 }
 
+GroupFacts MergeGroupLookUps(std::optional<GroupEntry> byNumber, std::optional<Account> owner, GroupWalk walk) {
+  GroupFacts facts;
+  if (byNumber) facts.entries.push_back(std::move(*byNumber));
+  for (GroupEntry& entry : walk.entries) {
+    if (std::find(facts.entries.begin(), facts.entries.end(), entry) == facts.entries.end())
+      facts.entries.push_back(std::move(entry));
+  }
+  facts.accounts = std::move(walk.accounts);
+  facts.owner = std::move(owner);
+  facts.complete = walk.complete;
+  return facts;
+}
+
 bool OwningGroupCanWrite(const ObjectFacts& object) {
   if (object.acl.empty()) return (object.mode & S_IWGRP) != 0;
   const AclEntry* groupObj = FindTag(object.acl, AclTag::kGroupObj);
@@ -115,7 +131,7 @@ bool OwningGroupCanWrite(const ObjectFacts& object) {
   return (Effective(object.acl, *groupObj) & kAclWrite) != 0;
 }
 
-std::optional<WriteRefusal> DecideWriteAccess(const ObjectFacts& object, const GroupFacts& group,
+std::optional<WriteRefusal> DecideWriteAccess(const ObjectFacts& object, const GroupFactsOf& groups,
                                               const std::string& path) {
   const bool modeBits = object.acl.empty();
   const AclEntry* other = FindTag(object.acl, AclTag::kOther);
@@ -124,8 +140,9 @@ std::optional<WriteRefusal> DecideWriteAccess(const ObjectFacts& object, const G
   if (!object.aclError.empty())
     return WriteRefusal {"perhaps writable by others: its access ACL cannot be read (" + object.aclError + ")",
                          "setfacl -b " + ShellQuoted(path), false};
-  if (const auto writers = NamedWriters(object); !writers.empty()) return RefuseNamedWriters(writers, path);
+  if (const auto writers = NamedWriters(object, groups); !writers.empty()) return RefuseNamedWriters(writers, path);
   if (!OwningGroupCanWrite(object)) return std::nullopt;
+  const GroupFacts& group = groups(object.group);
   const std::string why = WhyGroupIsNotPrivate(object.group, object.owner, group);
   if (why.empty()) return std::nullopt;
   const std::string name = group.entries.empty() ? std::to_string(object.group) : group.entries.front().name;

@@ -1,5 +1,5 @@
 // What the rule of WriteAccess.h needs to know, read from the system: an object's mode and access ACL, and the
-// members of a group from walks of the account and group databases, kept per (group, owner) for the process.
+// entries and accounts of a group (getgrgid_r, getpwuid_r and walks of both databases), kept per (group, owner).
 // The ACL is read as the kernel keeps it, the system.posix_acl_access extended attribute, and parsed here
 // (ParseAclAttribute): no libacl is needed for the one thing it would do.
 #include <fcntl.h>
@@ -116,6 +116,13 @@ void ReadAccessAcl(int fd, const std::string& path, const struct stat& st, Objec
   object.acl = std::move(*entries);
 }
 
+GroupEntry ToGroupEntry(const group& entry) {
+  GroupEntry found {entry.gr_name, {}};
+  for (char** member = entry.gr_mem; member != nullptr && *member != nullptr; ++member)
+    found.members.emplace_back(*member);
+  return found;
+}
+
 std::string UserName(uid_t uid) {
   std::vector<char> buffer;
   passwd entry {};
@@ -125,13 +132,15 @@ std::string UserName(uid_t uid) {
   return rc == 0 && found != nullptr ? entry.pw_name : std::string();
 }
 
-std::string GroupName(gid_t gid) {
+// The entry getgrgid_r gives for `gid`; none when it gives none.
+std::optional<GroupEntry> FindGroup(gid_t gid) {
   std::vector<char> buffer;
   group entry {};
   group* found = nullptr;
   const int rc = WithGrowingBuffer(
       buffer, [&](char* data, std::size_t size) { return getgrgid_r(gid, &entry, data, size, &found); });
-  return rc == 0 && found != nullptr ? entry.gr_name : std::string();
+  if (rc != 0 || found == nullptr) return std::nullopt;
+  return ToGroupEntry(entry);
 }
 
 std::optional<Account> FindAccount(uid_t uid) {
@@ -167,28 +176,28 @@ std::atomic<std::size_t> g_accountWalks {0};
 std::atomic<std::size_t> g_groupWalks {0};
 
 // Both databases are walked with one shared position per process: walks never overlap.
-GroupFacts WalkDatabases(gid_t gid, uid_t owner) {
-  GroupFacts facts;
-  facts.owner = FindAccount(owner);
+GroupWalk WalkDatabases(gid_t gid, uid_t owner) {
+  GroupWalk walk;
   ++g_groupWalks;
   setgrent();
   const bool groupsRead = Walk<group>(getgrent_r, [&](const group& entry) {
-    if (entry.gr_gid != gid) return;
-    GroupEntry found {entry.gr_name, {}};
-    for (char** member = entry.gr_mem; member != nullptr && *member != nullptr; ++member)
-      found.members.emplace_back(*member);
-    facts.entries.push_back(std::move(found));
+    if (entry.gr_gid == gid) walk.entries.push_back(ToGroupEntry(entry));
   });
   endgrent();
   ++g_accountWalks;
   setpwent();
   const bool accountsRead = Walk<passwd>(getpwent_r, [&](const passwd& entry) {
     if (entry.pw_gid == gid || entry.pw_uid == owner)
-      facts.accounts.push_back(Account {entry.pw_name, entry.pw_uid, entry.pw_gid});
+      walk.accounts.push_back(Account {entry.pw_name, entry.pw_uid, entry.pw_gid});
   });
   endpwent();
-  facts.complete = groupsRead && accountsRead;
-  return facts;
+  walk.complete = groupsRead && accountsRead;
+  return walk;
+}
+
+// What the name service answers by number, then what the walks add (MergeGroupLookUps).
+GroupFacts LookUpDatabases(gid_t gid, uid_t owner) {
+  return MergeGroupLookUps(FindGroup(gid), FindAccount(owner), WalkDatabases(gid, owner));
 }
 
 // When the files of the two databases last changed, as far as stat tells: the walks kept are dropped when it differs.
@@ -264,7 +273,10 @@ int LookUpObject(const std::string& path, struct stat& st, ObjectFacts& object) 
     const std::uint16_t perm = mask == nullptr ? entry.perm : entry.perm & mask->perm;
     if ((perm & kAclWrite) == 0) continue;
     if (entry.tag == AclTag::kUser && entry.id != object.owner) entry.name = UserName(entry.id);
-    if (entry.tag == AclTag::kGroup) entry.name = GroupName(entry.id);
+    if (entry.tag == AclTag::kGroup) {
+      const auto found = FindGroup(entry.id);
+      entry.name = found ? found->name : std::string();
+    }
   }
   return 0;
 }
@@ -274,17 +286,21 @@ std::shared_ptr<const GroupFacts> LookUpGroup(gid_t gid, uid_t owner) {
   if (auto kept = Kept(gid, owner, stamps)) return kept;
   const std::lock_guard<std::mutex> walking(g_walking);
   if (auto kept = Kept(gid, owner, stamps)) return kept;  // walked by another thread meanwhile
-  auto facts = std::make_shared<const GroupFacts>(WalkDatabases(gid, owner));
+  auto facts = std::make_shared<const GroupFacts>(LookUpDatabases(gid, owner));
   const std::lock_guard<std::mutex> keeping(g_keeping);
   if (g_keptStamps.first == stamps.first && g_keptStamps.second == stamps.second) g_kept[{gid, owner}] = facts;
   return facts;
 }
 
 std::optional<WriteRefusal> WhyOthersCanWrite(const ObjectFacts& object, const std::string& path) {
-  static const GroupFacts kNotLookedUp;
-  std::shared_ptr<const GroupFacts> group;
-  if (OwningGroupCanWrite(object) && (object.mode & S_IWOTH) == 0) group = LookUpGroup(object.group, object.owner);
-  return DecideWriteAccess(object, group ? *group : kNotLookedUp, path);
+  // Each group is looked up when the decision first asks for it, and held here until it has decided.
+  std::map<gid_t, std::shared_ptr<const GroupFacts>> asked;
+  const GroupFactsOf groups = [&](gid_t gid) -> const GroupFacts& {
+    std::shared_ptr<const GroupFacts>& facts = asked[gid];
+    if (!facts) facts = LookUpGroup(gid, object.owner);
+    return *facts;
+  };
+  return DecideWriteAccess(object, groups, path);
 }
 
 DatabaseWalks DatabaseWalksForTesting() { return {g_accountWalks.load(), g_groupWalks.load()}; }

@@ -1,8 +1,6 @@
 // The class registration store, the registrar and object creation through it.
 #include <fcntl.h>
-#include <sched.h>
 #include <spawn.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,8 +13,10 @@
 
 #include "dispatch_test_support.h"
 #include "gantry/CodePage.h"
+#include "nssmodule/TestNameService.h"
 #include "testsupport/Acl.h"
 #include "testsupport/Groups.h"
+#include "testsupport/PrivateNamespace.h"
 #include "testsupport/UmaskTree.h"
 
 namespace gantry {
@@ -528,26 +528,10 @@ TEST(DispatchRegistry, TheUmaskFixIsNamedOnlyInABuildTree) {
 std::pair<int, std::string> RunRegistrarWithDatabases(std::vector<std::string> args, const std::string& group,
                                                       const std::string& passwd, const std::string& errorFile) {
   args.insert(args.begin(), GANTRY_REGSVR_PATH);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    // Only calls that are safe after fork until exec.
-    const int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (err < 0 || dup2(err, 2) < 0) _exit(76);
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
-    if (!group.empty() && mount(group.c_str(), "/etc/group", nullptr, MS_BIND, nullptr) != 0) _exit(77);
-    if (!passwd.empty() && mount(passwd.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0) _exit(77);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = -1;
-  if (pid > 0) waitpid(pid, &status, 0);
-  std::ifstream in(errorFile);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+  testsupport::PrivateNamespace space;
+  if (!group.empty()) space.binds.emplace_back(group, "/etc/group");
+  if (!passwd.empty()) space.binds.emplace_back(passwd, "/etc/passwd");
+  return testsupport::RunInNamespace(std::move(args), space, errorFile);
 }
 
 std::string FileText(const std::string& path) {
@@ -599,6 +583,57 @@ TEST(DispatchRegistry, EveryGroupEntryAndAccountOfTheGroupNumberCounts) {
   const auto [status, error] =
       RunRegistrarWithDatabases({"-s", "--store", store, tree.Library()}, "", "", tree.Root() + "/stderr");
   EXPECT_EQ(status, 0) << error;
+}
+
+// Gives the folders and files of `tree` to `user` and `group`.
+void GiveTree(const testsupport::UmaskTree& tree, uid_t user, gid_t group) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.Root()))
+    ASSERT_EQ(lchown(entry.path().c_str(), user, group), 0) << entry.path();
+  ASSERT_EQ(lchown(tree.Root().c_str(), user, group), 0);
+}
+
+// A name service that answers by number but does not enumerate (sssd and LDAP do not, by default): a walk of the
+// databases never sees its user's private group, yet the entry getgrgid gives for the number counts, members and
+// all. The registrar runs as that user in a private mount namespace whose nsswitch.conf names a stand-in module
+// the system's files know nothing of (root only).
+TEST(DispatchRegistry, AGroupTheNameServiceGivesOnlyByNumberCounts) {
+  if (geteuid() != 0) GTEST_SKIP() << "a private mount namespace and another user need root";
+  testsupport::UmaskTree tree(GANTRY_TEST_CONTROL_PATH);
+  const std::string nsswitch = tree.Root() + "/nsswitch.conf";
+  std::ofstream(nsswitch) << "passwd: files " << testnss::kService << "\ngroup: files " << testnss::kService << "\n";
+  testsupport::PrivateNamespace space;
+  space.binds.emplace_back(nsswitch, "/etc/nsswitch.conf");
+  space.user = {testnss::kUid, testnss::kGid};
+  const char* libraryPath = getenv("LD_LIBRARY_PATH");
+  space.environment.push_back(std::string("LD_LIBRARY_PATH=") + GANTRY_TEST_NSS_DIR +
+                              (libraryPath != nullptr ? std::string(":") + libraryPath : std::string()));
+  GiveTree(tree, testnss::kUid, testnss::kGid);
+  struct Row {
+    const char* what;
+    gid_t libraryGroup;
+    std::string says;  // empty: registered
+  };
+  const Row rows[] = {
+      {"the user's private group", testnss::kGid, ""},
+      {"a group its entry shares with another user", testnss::kSharedGid,
+       "refusing to load " + tree.Library() + ": it is writable by its group " + testnss::kSharedGroupName +
+           ", which other users belong to (" + testnss::kPeerName + ")"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_EQ(lchown(tree.Library().c_str(), testnss::kUid, row.libraryGroup), 0);
+    const auto [status, error] = testsupport::RunInNamespace(
+        {GANTRY_REGSVR_PATH, "-s", "--store", tree.StorePath(), tree.Library()}, space, tree.Root() + "/stderr");
+    if (status == 77) GTEST_SKIP() << "no private mount namespace here, or its user cannot be taken";
+    if (status == 126) GTEST_SKIP() << "user " << testnss::kUid << " may not run " << GANTRY_REGSVR_PATH;
+    if (row.says.empty()) {
+      EXPECT_EQ(status, 0) << error;
+      EXPECT_TRUE(std::filesystem::exists(tree.StorePath()));
+    } else {
+      EXPECT_EQ(status, 1);
+      EXPECT_NE(error.find(row.says), std::string::npos) << error;
+    }
+  }
 }
 
 }  // namespace

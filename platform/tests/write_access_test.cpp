@@ -1,6 +1,6 @@
-// Who besides its owner can write a file or folder: others never, a named ACL entry never, the group only when it
-// is the owner's own. The decision is tested from made-up facts (the same on every machine, root or not), the
-// look-ups from this machine's files and databases.
+// Who besides its owner can write a file or folder: others never, a named ACL user never, a group (the owning one or
+// one a named ACL entry names) only when it is the owner's own. The decision and the merge of the look-ups are tested
+// from made-up facts (the same on every machine, root or not), the look-ups from this machine's files and databases.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +22,14 @@
 #include "testsupport/UmaskTree.h"
 
 namespace gantry {
+
+// A group entry as a failing expectation shows it: ann:[bob,carl].
+void PrintTo(const GroupEntry& entry, std::ostream* out) {
+  *out << entry.name << ":[";
+  for (std::size_t i = 0; i < entry.members.size(); ++i) *out << (i == 0 ? "" : ",") << entry.members[i];
+  *out << "]";
+}
+
 namespace {
 
 constexpr uid_t kAnn = 1000;  // the owner; her private group is 1000 "ann"
@@ -54,15 +64,29 @@ const Account kBobAccount {"bob", kBob, 1001};
 // Ann's private group as the databases list it: one entry without members, her account alone with it as primary.
 GroupFacts Private() { return GroupFacts {{{"ann", {}}}, {kAnnAccount}, kAnnAccount, true}; }
 
+// The look-ups a decision is given: `owning` for the object's group, `others` for the rest; a group in neither is
+// one the databases do not know.
+GroupFactsOf FactsOf(const ObjectFacts& object, const GroupFacts& owning, std::map<gid_t, GroupFacts> others = {}) {
+  static const GroupFacts kUnknown {{}, {}, kAnnAccount, true};
+  others[object.group] = owning;
+  return [others = std::move(others)](gid_t gid) -> const GroupFacts& {
+    const auto found = others.find(gid);
+    return found == others.end() ? kUnknown : found->second;
+  };
+}
+
 TEST(WriteAccess, DecisionTable) {
   struct Row {
     const char* what;
     ObjectFacts object;
-    GroupFacts group;
-    std::string why;  // empty: nobody else can write
+    GroupFacts group;  // the owning group's
+    std::string why;   // empty: nobody else can write
     std::string fix;
     bool byModeBits = true;
+    std::map<gid_t, GroupFacts> others = {};  // the other groups' that named ACL entries give write
   };
+  const GroupFacts staffOfAnnAlone {{{"staff", {"ann"}}}, {kAnnAccount}, kAnnAccount};
+  const GroupFacts staffWithBob {{{"staff", {"ann", "bob"}}}, {kAnnAccount}, kAnnAccount};
   const std::string chmod = std::string("chmod g-w,o-w ") + kPath;
   const Row rows[] = {
       {"0755", Object(0755), {}, "", ""},
@@ -92,8 +116,24 @@ TEST(WriteAccess, DecisionTable) {
       {"0757: other-write", Object(0757), Private(), "writable by others", chmod},
       {"ACL user", Object(0775, kAnnGroup, Acl(5, {User(kBob, 7, "bob")}, 7)), Private(),
        "writable through its ACL by user bob", std::string("setfacl -x u:bob ") + kPath, false},
-      {"ACL group", Object(0775, kAnnGroup, Acl(5, {Group(kStaff, 7, "staff")}, 7)), Private(),
-       "writable through its ACL by group staff", std::string("setfacl -x g:staff ") + kPath, false},
+      {"ACL group another user belongs to", Object(0775, kAnnGroup, Acl(5, {Group(kStaff, 7, "staff")}, 7)), Private(),
+       "writable through its ACL by group staff", std::string("setfacl -x g:staff ") + kPath, false,
+       {{kStaff, staffWithBob}}},
+      {"ACL group the databases do not know", Object(0775, kAnnGroup, Acl(5, {Group(4243, 7, "")}, 7)), Private(),
+       "writable through its ACL by group 4243", std::string("setfacl -x g:4243 ") + kPath, false},
+      {"ACL group entry for the owner's private group",
+       Object(0775, kAnnGroup, Acl(5, {Group(kAnnGroup, 7, "ann")}, 7)), Private(), "", ""},
+      {"ACL group entry for the owning group another user belongs to",
+       Object(0775, kAnnGroup, Acl(5, {Group(kAnnGroup, 7, "ann")}, 7)),
+       {{{"ann", {"bob"}}}, {kAnnAccount}, kAnnAccount}, "writable through its ACL by group ann",
+       std::string("setfacl -x g:ann ") + kPath, false},
+      {"ACL group entry for another group the owner alone is listed in",
+       Object(0775, kAnnGroup, Acl(5, {Group(kStaff, 7, "staff")}, 7)), Private(), "", "", true,
+       {{kStaff, staffOfAnnAlone}}},
+      {"ACL group entries for the private group and a shared one: only the shared one is named",
+       Object(0775, kAnnGroup, Acl(5, {Group(kAnnGroup, 7, "ann"), Group(kStaff, 7, "staff")}, 7)), Private(),
+       "writable through its ACL by group staff", std::string("setfacl -x g:staff ") + kPath, false,
+       {{kStaff, staffWithBob}}},
       {"ACL user and group", Object(0775, kAnnGroup, Acl(5, {User(kBob, 6, "bob"), Group(kStaff, 7, "staff")}, 7)),
        Private(), "writable through its ACL by user bob, group staff", std::string("setfacl -b ") + kPath, false},
       {"ACL user without a known name", Object(0775, kAnnGroup, Acl(5, {User(4242, 7, "")}, 7)), Private(),
@@ -111,16 +151,13 @@ TEST(WriteAccess, DecisionTable) {
        Private(), "", ""},
       {"ACL: group-obj can write, but not through the mask", Object(0755, kAnnGroup, Acl(7, {User(kBob, 5, "bob")}, 5)),
        {{{"ann", {"bob"}}}, {kAnnAccount}, kAnnAccount}, "", ""},
-      // setfacl -m d:u:bob:rwx sets only system.posix_acl_default: the folder itself keeps its mode bits and no
-      // access ACL, which is all that is read.
-      {"default ACL alone", Object(0755), {{{"ann", {"bob"}}}, {kAnnAccount}, kAnnAccount}, "", ""},
       {"ACL that cannot be read", ObjectFacts {S_IFDIR | 0755, kAnn, kAnnGroup, {}, "Input/output error"}, Private(),
        "perhaps writable by others: its access ACL cannot be read (Input/output error)",
        std::string("setfacl -b ") + kPath, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    const auto refusal = DecideWriteAccess(row.object, row.group, kPath);
+    const auto refusal = DecideWriteAccess(row.object, FactsOf(row.object, row.group, row.others), kPath);
     if (row.why.empty()) {
       EXPECT_FALSE(refusal) << refusal->why;
       continue;
@@ -132,11 +169,60 @@ TEST(WriteAccess, DecisionTable) {
   }
 }
 
+// getgrgid_r's entry and getpwuid_r's owner always count, whatever the walks find: a name service that does not
+// enumerate (sssd, LDAP) answers by number and gives the walks nothing. The walks add further entries, no repeats.
+TEST(WriteAccess, MergesWhatTheNumberAnswersWithWhatTheWalksFind) {
+  const GroupEntry ann {"ann", {}};
+  const GroupEntry share {"share", {"bob"}};
+  struct Row {
+    const char* what;
+    std::optional<GroupEntry> byNumber;
+    std::optional<Account> owner;
+    GroupWalk walk;
+    std::vector<GroupEntry> entries;  // what the facts list, in this order
+    std::string why;                  // what a 0775 object of the group is refused for; empty: nobody else can write
+  };
+  const Row rows[] = {
+      {"answers by number, the walks find nothing (does not enumerate)", ann, kAnnAccount, {}, {ann}, ""},
+      {"the walk gives the same entry again", ann, kAnnAccount, {{ann}, {kAnnAccount}}, {ann}, ""},
+      {"the walk gives the same entry twice", ann, kAnnAccount, {{ann, ann}, {kAnnAccount}}, {ann}, ""},
+      {"the walk has a second entry with the number", ann, kAnnAccount, {{ann, share}, {kAnnAccount}}, {ann, share},
+       "writable by its group ann, which other users belong to (bob)"},
+      {"the walk has an entry of the same name with another member", ann, kAnnAccount,
+       {{{"ann", {"bob"}}}, {kAnnAccount}}, {ann, {"ann", {"bob"}}},
+       "writable by its group ann, which other users belong to (bob)"},
+      {"the walk has another account with the group as primary", ann, kAnnAccount,
+       {{}, {{"bob", kBob, kAnnGroup}}}, {ann}, "writable by its group ann, which other users belong to (bob)"},
+      {"only the walk knows the entry", std::nullopt, kAnnAccount, {{ann}, {kAnnAccount}}, {ann}, ""},
+      {"neither knows the group", std::nullopt, kAnnAccount, {}, {},
+       "writable by its group 1000, which is not a known group"},
+      {"the walk did not reach its end", ann, kAnnAccount, {{}, {}, false}, {ann},
+       "writable by its group ann, whose members cannot be listed"},
+      {"the owner is not known", ann, std::nullopt, {}, {ann},
+       "writable by its group ann, whose owner (uid 1000) is not a known user"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const GroupFacts facts = MergeGroupLookUps(row.byNumber, row.owner, row.walk);
+    EXPECT_EQ(facts.entries, row.entries);
+    EXPECT_EQ(facts.complete, row.walk.complete);
+    const ObjectFacts object = Object(0775);
+    const auto refusal = DecideWriteAccess(object, FactsOf(object, facts), kPath);
+    if (row.why.empty()) {
+      EXPECT_FALSE(refusal) << refusal->why;
+    } else {
+      ASSERT_TRUE(refusal);
+      EXPECT_EQ(refusal->why, row.why);
+    }
+  }
+}
+
 TEST(WriteAccess, TheFixNamesThePathAndEntryReadyForTheShell) {
   EXPECT_EQ(CloseWriteAccessCommand("/home/ann/src/build/lib"), "chmod g-w,o-w /home/ann/src/build/lib");
   EXPECT_EQ(CloseWriteAccessCommand("/home/ann/my build/it's"), "chmod g-w,o-w '/home/ann/my build/it'\\''s'");
   const ObjectFacts object = Object(0775, kAnnGroup, Acl(5, {User(kBob, 7, "b o$b")}, 7));
-  const auto refusal = DecideWriteAccess(object, Private(), "/home/ann/my build");
+  const GroupFacts ann = Private();
+  const auto refusal = DecideWriteAccess(object, FactsOf(object, ann), "/home/ann/my build");
   ASSERT_TRUE(refusal);
   EXPECT_EQ(refusal->fix, "setfacl -x 'u:b o$b' '/home/ann/my build'");
 }

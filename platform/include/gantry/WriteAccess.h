@@ -3,27 +3,36 @@
 // the programs' settings checks share, and the walk up a chain of folders that both make with it.
 //
 // The rule. Write access for others is refused. Write that a POSIX access ACL gives to a named user other than the
-// owner, or to any named group, is refused (an entry gives what its permissions and the ACL's mask both allow). The
-// owning group's right is its group bits, or with an ACL the ACL's group-obj entry limited by the mask (the group
-// bits are then only the mask). Write access for the owning group is harmless only when that group is the owner's
-// own private group with no other member (a user-private group, as umask 002 makes on many desktops): no entry of
-// the group database with its number lists anyone but the owner, every account whose primary group it is is the
-// owner, and the owner belongs to it. A group without any member is refused. A default ACL grants nothing on the
-// folder itself (it is what new entries inside inherit) and is not read.
+// owner is refused (an entry gives what its permissions and the ACL's mask both allow). The owning group's right is
+// its group bits, or with an ACL the ACL's group-obj entry limited by the mask (the group bits are then only the
+// mask). Write access for a group, the owning group or one a named ACL entry names, is harmless only when that
+// group is the owner's own private group with no other member (a user-private group, as umask 002 makes on many
+// desktops): no entry of the group with its number lists anyone but the owner, no account but the owner's has it as
+// its primary group, and the owner belongs to it. A group without any member is refused, and so is one the name
+// service does not know at all. A default ACL grants nothing on the folder itself (it is what new entries inside
+// inherit) and is not read.
 //
-// The decision (DecideWriteAccess) is a pure function of what was looked up (ObjectFacts, GroupFacts), so one
-// table tests it on any machine. The look-ups around it read the system: LookUpObject the mode and ACL of one
-// object through one descriptor, LookUpGroup the members of a group by walking the whole group and account
-// databases (getgrent_r, getpwent_r), since a number can have several group entries and getgrgid gives only the
-// first. Accounts and groups that the name service does not enumerate (sssd and LDAP do not, by default) are not
-// seen by these walks. What the walks found is kept per (group, owner) for the life of the process, dropped only
-// when /etc/passwd or /etc/group change (looked at at most once a second): at most one walk of each per group and
-// owner while they stay as they are. All of it is thread-safe.
+// What counts as a group's entries and accounts: the entry getgrgid_r gives for its number and the owner's account
+// from getpwuid_r always count, since every name service answers by number. Walks of the whole group and account
+// databases (getgrent_r, getpwent_r) add every further entry with the number (a number can have several entries,
+// getgrgid_r gives only the first) and every account whose primary group it is. A name service that does not
+// enumerate (sssd and LDAP do not, by default) adds nothing to the walks: a second entry with the number, or another
+// account with it as its primary group, that only such a service knows is not seen. A walk that cannot be read to
+// its end refuses the group ("whose members cannot be listed"); one that reads to its end and finds nothing does not.
+//
+// The decision (DecideWriteAccess) is a pure function of what was looked up (ObjectFacts, and GroupFacts for each
+// group it decides on), and so is the merge of the look-ups into GroupFacts (MergeGroupLookUps), so tables test both
+// on any machine. The look-ups around them read the system: LookUpObject the mode and ACL of one object through one
+// descriptor, LookUpGroup a group's entries and accounts as above. What LookUpGroup found is kept per (group, owner)
+// for the life of the process, dropped only when /etc/passwd or /etc/group change (looked at at most once a
+// second): at most one walk of each database per group and owner while they stay as they are. All of it is
+// thread-safe.
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +73,7 @@ struct ObjectFacts {
 struct GroupEntry {
   std::string name;
   std::vector<std::string> members;  // the names the entry lists
+  bool operator==(const GroupEntry&) const = default;
 };
 
 struct Account {
@@ -74,11 +84,30 @@ struct Account {
 
 // What the account and group databases say about one group and the owner of an object.
 struct GroupFacts {
-  std::vector<GroupEntry> entries;  // every group entry with the group's number, in database order
-  std::vector<Account> accounts;    // every account whose primary group it is or whose uid is the owner's
+  std::vector<GroupEntry> entries;  // getgrgid_r's entry first, then the further ones the walk found with the number
+  std::vector<Account> accounts;    // the walk's accounts with the group as primary group or with the owner's uid
   std::optional<Account> owner;     // the owner's account (getpwuid_r); none when it is not a known user
   bool complete = true;             // both walks read their database to its end
 };
+
+// What the walks of the group and account databases found for one group and owner.
+struct GroupWalk {
+  std::vector<GroupEntry> entries;  // every group entry with the group's number, in database order
+  std::vector<Account> accounts;    // every account whose primary group it is or whose uid is the owner's
+  bool complete = true;             // both walks read their database to its end
+};
+
+// The facts of a group from its look-ups, a pure function: `byNumber` (getgrgid_r's entry, none when it gave none)
+// first, then each entry of the walk that repeats none taken before, then the walk's accounts; `owner` is
+// getpwuid_r's account. An entry repeats another when name and members are the same: the walk gives getgrgid_r's
+// entry again, and a copy adds nothing the decision reads, while the same name listing other members (another
+// service's entry) does.
+[[nodiscard]] GroupFacts MergeGroupLookUps(std::optional<GroupEntry> byNumber, std::optional<Account> owner,
+                                           GroupWalk walk);
+
+// The facts of the group with number `gid`, for the decision. A callback, so that only the groups the decision
+// needs are looked up; the reference must stay valid until the decision returns.
+using GroupFactsOf = std::function<const GroupFacts&(gid_t gid)>;
 
 // Why someone besides the owner can write an object, and how to stop it.
 struct WriteRefusal {
@@ -88,8 +117,9 @@ struct WriteRefusal {
 };
 
 // The decision, a pure function of its arguments: std::nullopt when nobody but the owner can write the object.
-// `group` is read only when the owning group can write it (OwningGroupCanWrite); `path` goes into the fix.
-[[nodiscard]] std::optional<WriteRefusal> DecideWriteAccess(const ObjectFacts& object, const GroupFacts& group,
+// `groups` is asked only for a group that can write it: the owning group (OwningGroupCanWrite) or one a named ACL
+// entry gives write; `path` goes into the fix.
+[[nodiscard]] std::optional<WriteRefusal> DecideWriteAccess(const ObjectFacts& object, const GroupFactsOf& groups,
                                                             const std::string& path);
 // Whether the owning group's own right includes write: the group bits, or with an ACL its group-obj entry limited by
 // the mask.
@@ -101,7 +131,7 @@ struct WriteRefusal {
 // The mode and access ACL of what `path` names (a final link is not followed: a link is described as a link),
 // both read through one descriptor. 0, or the errno of the failure; `st` is its fstat.
 [[nodiscard]] int LookUpObject(const std::string& path, struct stat& st, ObjectFacts& object);
-// The members of group `gid` and the account of `owner`, from the walks kept for the process (see above).
+// The entries and accounts of group `gid` and the account of `owner`, as kept for the process (see above).
 [[nodiscard]] std::shared_ptr<const GroupFacts> LookUpGroup(gid_t gid, uid_t owner);
 // The look-ups the decision needs, then the decision.
 [[nodiscard]] std::optional<WriteRefusal> WhyOthersCanWrite(const ObjectFacts& object, const std::string& path);
