@@ -1,13 +1,15 @@
 // The walk up the folders a library or a settings file is in, to the root; see CheckFolderChain in WriteAccess.h.
 #include <limits.h>
-#include <stdlib.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <set>
 #include <string_view>
+#include <vector>
 
 #include "gantry/WriteAccess.h"
 
@@ -19,20 +21,17 @@ std::string ParentOf(const std::string& path) {
   return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
-std::optional<std::string> Resolved(const std::string& path, std::string& error) {
-  char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) == nullptr) {
-    error = std::strerror(errno);
-    return std::nullopt;
-  }
-  return std::string(resolved);
-}
-
 FolderProblem Problem(FolderProblem::Kind kind, const std::string& folder, bool first) {
   FolderProblem problem;
   problem.kind = kind;
   problem.folder = folder;
   problem.first = first;
+  return problem;
+}
+
+FolderProblem CannotExamine(const std::string& path, const std::string& error, bool first) {
+  FolderProblem problem = Problem(FolderProblem::Kind::kCannotExamine, path, first);
+  problem.error = error;
   return problem;
 }
 
@@ -57,11 +56,7 @@ std::optional<FolderProblem> CheckOne(const std::string& folder, bool first, Fir
                                       bool* metLink) {
   struct stat st {};
   ObjectFacts facts;
-  if (const int rc = LookUpObject(folder, st, facts); rc != 0) {
-    FolderProblem problem = Problem(FolderProblem::Kind::kCannotExamine, folder, first);
-    problem.error = std::strerror(rc);
-    return problem;
-  }
+  if (const int rc = LookUpObject(folder, st, facts); rc != 0) return CannotExamine(folder, std::strerror(rc), first);
   if (S_ISLNK(st.st_mode) && metLink != nullptr) *metLink = true;
   if (!S_ISDIR(st.st_mode)) return Problem(FolderProblem::Kind::kNotAFolder, folder, first);
   const bool userOnly = first && firstOwner == FirstFolderOwner::kUser;
@@ -86,6 +81,56 @@ std::optional<FolderProblem> CheckUp(const std::string& from, bool first, FirstF
   }
 }
 
+constexpr int kMaxLinks = 40;  // as the kernel allows on one path
+
+// The name of user `uid`, or its number when it has none.
+std::string UserName(uid_t uid) {
+  passwd entry {};
+  passwd* found = nullptr;
+  std::vector<char> buffer(16 * 1024);
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) return found->pw_name;
+  return std::to_string(uid);
+}
+
+std::string Joined(const std::string& folder, std::string_view step) {
+  return (folder == "/" ? std::string() : folder) + '/' + std::string(step);
+}
+
+// Puts the steps of `path` in front of `pending`, in order; empty steps (doubled or trailing slashes) are none.
+void PushSteps(std::string_view path, std::deque<std::string>& pending) {
+  std::vector<std::string> steps;
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) steps.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  pending.insert(pending.begin(), steps.begin(), steps.end());
+}
+
+// What the link `link` holds; 0, else the errno.
+int ReadLink(const std::string& link, std::string& target) {
+  char buffer[PATH_MAX];
+  const ssize_t length = ::readlink(link.c_str(), buffer, sizeof buffer);
+  if (length < 0) return errno;
+  if (length >= static_cast<ssize_t>(sizeof buffer)) return ENAMETOOLONG;
+  if (length == 0) return ENOENT;  // as the kernel treats an empty link
+  target.assign(buffer, static_cast<std::size_t>(length));
+  return 0;
+}
+
+// A link met on the way, before it is read: the user's or root's, in a folder that it and the folders above pass
+// as folders above a file. `checked` keeps the folders that passed.
+std::optional<FolderProblem> CheckLink(const std::string& link, const struct stat& st, const std::string& holder,
+                                       std::set<std::string>& checked) {
+  if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+    FolderProblem problem = Problem(FolderProblem::Kind::kLinkOwnedByAnother, link, false);
+    problem.owner = UserName(st.st_uid);
+    return problem;
+  }
+  return CheckUp(holder, false, FirstFolderOwner::kUserOrRoot, checked);
+}
+
 }  // namespace
 
 std::optional<FolderProblem> CheckFolderChain(const std::string& folder, FirstFolderOwner firstOwner) {
@@ -95,28 +140,69 @@ std::optional<FolderProblem> CheckFolderChain(const std::string& folder, FirstFo
     auto problem = CheckUp(folder, true, firstOwner, checked, &metLink);
     if (!metLink) return problem;
   }
-  std::string error = "it is not an absolute path";
-  const auto resolved = folder.empty() || folder.front() != '/' ? std::nullopt : Resolved(folder, error);
-  if (!resolved) {
-    FolderProblem problem = Problem(FolderProblem::Kind::kCannotExamine, folder, true);
-    problem.error = error;
-    return problem;
-  }
+  if (folder.empty() || folder.front() != '/') return CannotExamine(folder, "it is not an absolute path", true);
+  // Links on the way: each one and the folder holding it are checked as it is met, then the folder reached.
+  WalkedPath walked;
+  if (auto problem = WalkPath(folder, walked)) return problem;
+  if (walked.missing > 0) return CannotExamine(folder, std::strerror(ENOENT), true);
   std::set<std::string> checked;
-  if (auto problem = CheckUp(*resolved, true, firstOwner, checked)) return problem;
-  if (*resolved == folder) return std::nullopt;  // no link on the way: every folder above is checked
-  // Links on the way: whoever can write the folder that holds one can point it elsewhere. Each folder the path
-  // names is resolved, and it and the folders above it are checked too.
-  for (std::string named = ParentOf(folder);; named = ParentOf(named)) {
-    const auto holder = Resolved(named, error);
-    if (!holder) {
-      FolderProblem problem = Problem(FolderProblem::Kind::kCannotExamine, named, false);
-      problem.error = error;
-      return problem;
+  return CheckUp(walked.path, true, firstOwner, checked);
+}
+
+std::optional<FolderProblem> CheckFoldersAbove(const std::string& folder) {
+  WalkedPath walked;
+  if (auto problem = WalkPath(folder, walked)) return problem;
+  if (walked.missing > 0) return CannotExamine(folder, std::strerror(ENOENT), false);
+  std::set<std::string> checked;
+  return CheckUp(walked.path, false, FirstFolderOwner::kUserOrRoot, checked);
+}
+
+std::optional<FolderProblem> WalkPath(const std::string& path, WalkedPath& walked) {
+  walked = WalkedPath {};
+  if (path.empty() || path.front() != '/') return CannotExamine(path, "it is not an absolute path", false);
+  std::deque<std::string> pending;
+  PushSteps(path, pending);
+  std::string resolved = "/";
+  std::set<std::string> checked;
+  int links = 0;
+  while (!pending.empty()) {
+    const std::string step = std::move(pending.front());
+    pending.pop_front();
+    if (step == ".") continue;
+    if (walked.missing > 0) {  // below a missing step only names remain; ".." there fails as in the kernel
+      if (step == "..") return CannotExamine(Joined(resolved, step), std::strerror(ENOENT), false);
+      resolved = Joined(resolved, step);
+      ++walked.missing;
+      continue;
     }
-    if (auto problem = CheckUp(*holder, false, firstOwner, checked)) return problem;
-    if (named == "/") return std::nullopt;
+    if (step == "..") {  // the resolved path has no link: its parent is the folder above
+      resolved = ParentOf(resolved);
+      continue;
+    }
+    const std::string next = Joined(resolved, step);
+    struct stat st {};
+    if (::lstat(next.c_str(), &st) != 0) {
+      if (errno != ENOENT) return CannotExamine(next, std::strerror(errno), false);
+      resolved = next;
+      walked.missing = 1;
+      continue;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (++links > kMaxLinks) return CannotExamine(next, std::strerror(ELOOP), false);
+      if (auto problem = CheckLink(next, st, resolved, checked)) return problem;
+      std::string target;
+      if (const int rc = ReadLink(next, target); rc != 0) return CannotExamine(next, std::strerror(rc), false);
+      if (target.front() == '/') resolved = "/";  // else it goes on from the folder holding the link
+      PushSteps(target, pending);
+      continue;
+    }
+    if (!S_ISDIR(st.st_mode) && !pending.empty()) return Problem(FolderProblem::Kind::kNotAFolder, next, false);
+    resolved = next;
   }
+  walked.path = resolved;
+  if (walked.missing == 0 && ::lstat(resolved.c_str(), &walked.last) != 0)
+    return CannotExamine(resolved, std::strerror(errno), false);
+  return std::nullopt;
 }
 
 }  // namespace gantry

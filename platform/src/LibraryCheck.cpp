@@ -77,6 +77,9 @@ HResult CheckLibraryFile(const std::string& path, std::string& why) {
     case FolderProblem::Kind::kOwnedByAnother:
       return refuse("folder " + folder + " is owned by another user; fix: keep the library in folders of your own or "
                     "root's");
+    case FolderProblem::Kind::kLinkOwnedByAnother:
+      return refuse("the symbolic link " + folder + " on its way is owned by another user (" + problem->owner +
+                    "); fix: give the resolved path of the library");
     case FolderProblem::Kind::kWritable:
       break;
   }

@@ -7,12 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "gantry/ClassRegistry.h"
@@ -396,6 +400,152 @@ TEST(WriteAccess, ThreadsLookingUpOneGroupShareOneWalk) {
   const DatabaseWalks after = DatabaseWalksForTesting();
   EXPECT_EQ(after.accounts - before.accounts, 1u);
   EXPECT_EQ(after.groups - before.groups, 1u);
+}
+
+// Makes the link `link` holding `target`.
+bool Link(const std::string& target, const std::string& link) { return symlink(target.c_str(), link.c_str()) == 0; }
+
+// A path is resolved as the kernel resolves it: links one at a time (relative ones from the folder holding them),
+// "." and ".." on the resolved path, at most 40 links; what does not exist is named, not looked up.
+TEST(FolderChain, WalkPathResolvesAsTheKernelDoes) {
+  TempFolder temp;
+  ASSERT_FALSE(temp.Path().empty());
+  const std::string t = temp.Path();
+  ASSERT_EQ(mkdir((t + "/real").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((t + "/real/sub").c_str(), 0700), 0);
+  ASSERT_EQ(close(open((t + "/real/file").c_str(), O_CREAT | O_WRONLY, 0600)), 0);
+  ASSERT_TRUE(Link(t + "/real", t + "/abs"));
+  ASSERT_TRUE(Link("real", t + "/rel"));
+  ASSERT_TRUE(Link("../real/sub", t + "/real/up"));
+  ASSERT_TRUE(Link("abs/up", t + "/chain"));
+  ASSERT_TRUE(Link("./real/../real/./sub/", t + "/dots"));
+  ASSERT_TRUE(Link(t + "/real/none/file", t + "/dangling"));
+  ASSERT_TRUE(Link("loop", t + "/loop"));
+  ASSERT_TRUE(Link("real", t + "/hop0"));
+  for (int i = 1; i <= 40; ++i) ASSERT_TRUE(Link("hop" + std::to_string(i - 1), t + "/hop" + std::to_string(i)));
+  struct Row {
+    std::string path;
+    std::string resolved;  // empty: what realpath gives
+    std::size_t missing;
+  };
+  const Row rows[] = {
+      {t + "/abs/sub", "", 0},
+      {t + "/chain", "", 0},
+      {t + "//rel/../rel/sub/.", "", 0},
+      {t + "/dots/..", "", 0},
+      {t + "/real/up/../file", "", 0},
+      {t + "/hop39", "", 0},  // 40 links
+      {t + "/abs/missing/x", t + "/real/missing/x", 2},
+      {t + "/abs/sub/../missing", t + "/real/missing", 1},
+      {t + "/dangling", t + "/real/none/file", 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    WalkedPath walked;
+    const auto problem = WalkPath(row.path, walked);
+    ASSERT_FALSE(problem) << problem->folder << ": " << problem->error;
+    std::string expected = row.resolved;
+    if (expected.empty()) {
+      char resolved[PATH_MAX];
+      ASSERT_NE(realpath(row.path.c_str(), resolved), nullptr);
+      expected = resolved;
+    }
+    EXPECT_EQ(walked.path, expected);
+    EXPECT_EQ(walked.missing, row.missing);
+    if (row.missing == 0) {
+      struct stat st {};
+      ASSERT_EQ(lstat(expected.c_str(), &st), 0);
+      EXPECT_EQ(walked.last.st_ino, st.st_ino);
+    }
+  }
+  struct Refused {
+    std::string path;
+    FolderProblem::Kind kind;
+    std::string at;
+    std::string error;
+  };
+  const Refused refused[] = {
+      {t + "/loop", FolderProblem::Kind::kCannotExamine, t + "/loop", std::strerror(ELOOP)},
+      {t + "/hop40", FolderProblem::Kind::kCannotExamine, t + "/hop0", std::strerror(ELOOP)},  // the 41st link
+      {t + "/rel/file/x", FolderProblem::Kind::kNotAFolder, t + "/real/file", ""},
+      {t + "/abs/missing/../x", FolderProblem::Kind::kCannotExamine, t + "/real/missing/..", std::strerror(ENOENT)},
+      {"real/sub", FolderProblem::Kind::kCannotExamine, "real/sub", "it is not an absolute path"},
+  };
+  for (const Refused& row : refused) {
+    SCOPED_TRACE(row.path);
+    WalkedPath walked;
+    const auto problem = WalkPath(row.path, walked);
+    ASSERT_TRUE(problem) << walked.path;
+    EXPECT_EQ(problem->kind, row.kind);
+    EXPECT_EQ(problem->folder, row.at);
+    EXPECT_EQ(problem->error, row.error);
+  }
+}
+
+// Whoever can write the folder holding a link on the way, or owns the link, could point it elsewhere: each link met
+// is the user's or root's, in a folder that passes as a folder above, however far from the folder it leads to.
+TEST(FolderChain, ChecksEveryLinkOnTheWayAndTheFolderHoldingIt) {
+  const bool root = geteuid() == 0;
+  const uid_t other = testsupport::OtherUid();
+  struct Row {
+    const char* what;
+    bool usable;
+    std::vector<std::pair<std::string, std::string>> links;  // link, target; below the row's folder
+    std::string folder;                                      // the folder checked, below the row's folder
+    std::optional<FolderProblem::Kind> kind;                 // none: the chain passes
+    std::string at;                                          // the folder or link the problem names
+  };
+  const Row rows[] = {
+      {"a chain of the user's links in the user's folders", true,
+       {{"links/l2", "../real"}, {"l1", "links/l2"}}, "l1", std::nullopt, ""},
+      {"the user's link in a sticky folder", true, {{"sticky/mine", "../real"}}, "sticky/mine", std::nullopt, ""},
+      {"a link in a folder others can write, between two of the user's", true,
+       {{"pub/l2", "../real"}, {"l1", "pub/l2"}}, "l1", FolderProblem::Kind::kWritable, "pub"},
+      {"a link in a folder others can write, below a link", true,
+       {{"pub/l2", "../real"}, {"l1", "pub"}}, "l1/l2/sub", FolderProblem::Kind::kWritable, "pub"},
+      {"a link of another user's in a sticky folder", root, {{"sticky/theirs", "../real"}}, "sticky/theirs",
+       FolderProblem::Kind::kLinkOwnedByAnother, "sticky/theirs"},
+      {"a link of another user's reached through the user's", root,
+       {{"sticky/theirs", "../real"}, {"l1", "sticky/theirs"}}, "l1/sub", FolderProblem::Kind::kLinkOwnedByAnother,
+       "sticky/theirs"},
+  };
+  bool skipped = false;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (!row.usable) {
+      skipped = true;  // giving a link to another user needs root
+      continue;
+    }
+    TempFolder temp;
+    ASSERT_FALSE(temp.Path().empty());
+    const std::string t = temp.Path();
+    for (const char* folder : {"/real", "/real/sub", "/links", "/pub", "/sticky"})
+      ASSERT_EQ(mkdir((t + folder).c_str(), 0700), 0);
+    ASSERT_EQ(chmod((t + "/pub").c_str(), 0777), 0);
+    ASSERT_EQ(chmod((t + "/sticky").c_str(), 01777), 0);
+    for (const auto& [link, target] : row.links) {
+      ASSERT_TRUE(Link(target, t + "/" + link));
+      if (link == "sticky/theirs") {
+        ASSERT_EQ(lchown((t + "/" + link).c_str(), other, other), 0);
+      }
+    }
+    const auto problem = CheckFolderChain(t + "/" + row.folder, FirstFolderOwner::kUser);
+    if (!row.kind) {
+      EXPECT_FALSE(problem) << problem->folder;
+      continue;
+    }
+    if (!problem) {
+      ADD_FAILURE() << "the chain passed";
+      continue;
+    }
+    EXPECT_EQ(problem->kind, *row.kind);
+    EXPECT_EQ(problem->folder, t + "/" + row.at);
+    EXPECT_FALSE(problem->first);
+    if (*row.kind == FolderProblem::Kind::kLinkOwnedByAnother) {
+      EXPECT_EQ(problem->owner, testsupport::OtherUserName());
+    }
+  }
+  if (skipped) GTEST_SKIP() << "the rows with a link of another user's need root";
 }
 
 // Every fix a message names quotes its path alike.

@@ -1,13 +1,12 @@
 #include "support/WebToolsSettings.h"
 
 #include "IniText.h"
+#include "SettingsFile.h"
 #include "gantry/WriteAccess.h"
 #include "support/ProgramInfo.h"
 #include "support/SecretMask.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -38,17 +37,6 @@ std::function<void()>& CheckedHook() {
 
 QString ErrnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-// The path the open file was reached at, links resolved; `fallback` resolved by name when /proc is not there.
-QString ReachedPath(int fd, const QString& fallback) {
-  char target[PATH_MAX];
-  const std::string link = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
-  if (length > 0 && length < static_cast<ssize_t>(sizeof target) && target[0] == '/')
-    return QFile::decodeName(QByteArray(target, static_cast<qsizetype>(length)));
-  const QString resolved = QFileInfo(fallback).canonicalFilePath();
-  return resolved.isEmpty() ? fallback : resolved;
-}
-
 // What the link `name` holds, as written in it; false (errno set) when it is no link or cannot be read.
 bool ReadLink(const QByteArray& name, QByteArray& target) {
   char buffer[PATH_MAX];
@@ -60,29 +48,6 @@ bool ReadLink(const QByteArray& name, QByteArray& target) {
   }
   target = QByteArray(buffer, static_cast<qsizetype>(length));
   return true;
-}
-
-// The name that `name` leads to once every link on the way is followed; that last name may not exist yet. A
-// relative link is read from the folder it is in. False (errno set) when a step cannot be read.
-bool FollowLinks(QByteArray name, QByteArray& last) {
-  for (int hops = 0; hops <= 40; ++hops) {
-    struct stat info {};
-    if (::lstat(name.constData(), &info) != 0) {
-      if (errno != ENOENT) return false;
-      last = name;
-      return true;
-    }
-    if (!S_ISLNK(info.st_mode)) {
-      last = name;
-      return true;
-    }
-    QByteArray next;
-    if (!ReadLink(name, next)) return false;
-    if (!next.startsWith('/')) next.prepend(name.left(name.lastIndexOf('/') + 1));
-    name = next;
-  }
-  errno = ELOOP;
-  return false;
 }
 
 // Writes all of `text` to `fd`; 0, else the errno of the write that failed.
@@ -100,6 +65,72 @@ struct Refusal {
   int number = 0;
   QString description;
 };
+
+std::string Encoded(const QString& path) { return QFile::encodeName(path).toStdString(); }
+QString Decoded(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+std::string ParentOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+// Why a folder on the way to the settings, or a link there, cannot be trusted, and what to do.
+Refusal FolderRefusal(const FolderProblem& problem) {
+  const QString name = Decoded(problem.folder);
+  const QString where = problem.first ? QStringLiteral("The folder %1 of the Web Tools settings").arg(name)
+                                      : QStringLiteral("The folder %1 above the Web Tools settings").arg(name);
+  const QString settings =
+      problem.first ? QStringLiteral("the settings in it") : QStringLiteral("the settings below it");
+  switch (problem.kind) {
+    case FolderProblem::Kind::kCannotExamine:
+      return {kSettingsErrIo, QStringLiteral("%1 cannot be read: %2.").arg(where, Decoded(problem.error))};
+    case FolderProblem::Kind::kNotAFolder:
+      return {kSettingsErrAccess, QStringLiteral("%1 is not a folder; %2 are not used.").arg(where, settings)};
+    case FolderProblem::Kind::kOwnedByAnother:
+      return {kSettingsErrAccess,
+              problem.first
+                  ? QStringLiteral("%1 belongs to another user; %2 are not used. Keep them in a folder of your own.")
+                        .arg(where, settings)
+                  : QStringLiteral("%1 belongs to another user (neither you nor root); %2 are not used. Keep them "
+                                   "in folders of your own or root's.")
+                        .arg(where, settings)};
+    case FolderProblem::Kind::kLinkOwnedByAnother:
+      return {kSettingsErrAccess,
+              QStringLiteral("The symbolic link %1 on the way to the Web Tools settings belongs to another user (%2); "
+                             "it is not followed, and the settings are not used. Replace it by a link of your own.")
+                  .arg(name, Decoded(problem.owner))};
+    case FolderProblem::Kind::kWritable:
+      break;
+  }
+  return {kSettingsErrAccess,
+          QStringLiteral("%1 can be written by other users (it is %2); %3 are not used. Close it (%4) and try again.")
+              .arg(where, QString::fromStdString(problem.refusal.why), settings, Decoded(problem.refusal.fix))};
+}
+
+// Makes the folders of the link-free `path` below its existing folder `existing`, each through the descriptor of
+// the one above it and each 0700 whatever the umask (the XDG rule). Empty when all are made, else the one that was
+// not.
+std::string MakeFolders(const std::string& existing, const std::string& path) {
+  constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(existing.c_str(), kFolderFlags);
+  if (fd < 0) return existing;
+  for (std::string made = existing == "/" ? std::string() : existing; made.size() < path.size();) {
+    const std::size_t end = std::min(path.find('/', made.size() + 1), path.size());
+    const std::string step = path.substr(made.size() + 1, end - made.size() - 1);
+    made = path.substr(0, end);
+    const bool created = ::mkdirat(fd, step.c_str(), 0700) == 0;
+    const int next = created || errno == EEXIST ? ::openat(fd, step.c_str(), kFolderFlags) : -1;
+    ::close(fd);
+    fd = next;
+    if (fd < 0) return made;
+    if (created && ::fchmod(fd, 0700) != 0) {
+      ::close(fd);
+      return made;
+    }
+  }
+  ::close(fd);
+  return {};
+}
 
 // The settings file itself, as fstat or lstat saw it: a regular file of this user's that no one else can read
 // or write. `shown` names it in the message; `reached` is the file the fix applies to.
@@ -184,56 +215,6 @@ bool WebToolsSettings::IsValidHost(QStringView host) {
   return IsValidHostName(host.left(colon)) && IsValidPort(host.mid(colon + 1));
 }
 
-// Owns the descriptor of the settings file while it is checked and read, or of Save's new file while it is
-// written. Save's new file is removed again unless it was renamed over the old one.
-class WebToolsSettings::OpenFile {
- public:
-  OpenFile() = default;
-  ~OpenFile() {
-    if (m_fd >= 0) ::close(m_fd);
-    if (!m_temporary.isEmpty()) ::unlinkat(m_folderFd, m_temporary.constData(), 0);
-    if (m_folderFd >= 0) ::close(m_folderFd);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-
-  void Reset(int fd) {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = fd;
-  }
-  [[nodiscard]] int Fd() const { return m_fd; }
-  [[nodiscard]] bool IsOpen() const { return m_fd >= 0; }
-  // Closes it, reporting whether the last writes reached the file.
-  [[nodiscard]] bool Close() {
-    const int fd = std::exchange(m_fd, -1);
-    return fd < 0 || ::close(fd) == 0;
-  }
-
-  // Save's folder: the one the settings file is in (a link's target folder), held open for what follows.
-  void SetFolder(int folderFd) { m_folderFd = folderFd; }
-  [[nodiscard]] int FolderFd() const { return m_folderFd; }
-  // Save's new file `temporary`, open as `fd`, that is to replace `target`; both are names in the folder.
-  void SetReplacement(int fd, const QByteArray& temporary, const QByteArray& target) {
-    Reset(fd);
-    m_temporary = temporary;
-    m_target = target;
-  }
-  // Renames the written and closed new file over its target; false (errno set) when that failed.
-  [[nodiscard]] bool Commit() {
-    if (::renameat(m_folderFd, m_temporary.constData(), m_folderFd, m_target.constData()) != 0) return false;
-    m_temporary.clear();
-    // The rename itself reaches the disk with the folder; the file is replaced either way.
-    (void)::fsync(m_folderFd);
-    return true;
-  }
-
- private:
-  int m_fd = -1;
-  int m_folderFd = -1;
-  QByteArray m_temporary;
-  QByteArray m_target;
-};
-
 void WebToolsSettings::SetCheckedHookForTesting(std::function<void()> hook) { CheckedHook() = std::move(hook); }
 
 int WebToolsSettings::Fail(int number, const QString& description) {
@@ -243,124 +224,120 @@ int WebToolsSettings::Fail(int number, const QString& description) {
 }
 
 // A folder the settings live in: the user's own, and nobody else can put another file in its place. The folders
-// above it up to the root (and those holding any link on the way) pass the library rule (CheckFolderChain).
+// above it up to the root, and every link on the way with the folders holding it, pass the library rule
+// (CheckFolderChain).
 int WebToolsSettings::CheckFolder(const QString& folder) {
-  const auto problem = CheckFolderChain(QFile::encodeName(folder).toStdString(), FirstFolderOwner::kUser);
+  const auto problem = CheckFolderChain(Encoded(folder), FirstFolderOwner::kUser);
   if (!problem) return 0;
-  const QString name = QFile::decodeName(QByteArray::fromStdString(problem->folder));
-  const QString where = problem->first ? QStringLiteral("The folder %1 of the Web Tools settings").arg(name)
-                                       : QStringLiteral("The folder %1 above the Web Tools settings").arg(name);
-  const QString settings =
-      problem->first ? QStringLiteral("the settings in it") : QStringLiteral("the settings below it");
-  switch (problem->kind) {
-    case FolderProblem::Kind::kCannotExamine:
-      return Fail(kSettingsErrIo, QStringLiteral("%1 cannot be read: %2.")
-                                      .arg(where, QString::fromLocal8Bit(problem->error.c_str())));
-    case FolderProblem::Kind::kNotAFolder:
-      return Fail(kSettingsErrAccess, QStringLiteral("%1 is not a folder; %2 are not used.").arg(where, settings));
-    case FolderProblem::Kind::kOwnedByAnother:
-      return Fail(kSettingsErrAccess,
-                  problem->first
-                      ? QStringLiteral("%1 belongs to another user; %2 are not used. Keep them in a folder of your "
-                                       "own.")
-                            .arg(where, settings)
-                      : QStringLiteral("%1 belongs to another user (neither you nor root); %2 are not used. Keep them "
-                                       "in folders of your own or root's.")
-                            .arg(where, settings));
-    case FolderProblem::Kind::kWritable:
-      break;
-  }
-  return Fail(kSettingsErrAccess,
-              QStringLiteral("%1 can be written by other users (it is %2); %3 are not used. Close it (%4) and try "
-                             "again.")
-                  .arg(where, QString::fromStdString(problem->refusal.why), settings,
-                       QFile::decodeName(QByteArray::fromStdString(problem->refusal.fix))));
+  const Refusal refusal = FolderRefusal(*problem);
+  return Fail(refusal.number, refusal.description);
 }
 
-// The name is looked at first, so that a FIFO or a device (or a link to one) is never opened; what counts is the
-// open file, checked with fstat, whatever the name leads to by then.
+// Follows `path` one link at a time (WalkPath): 0 with `walked` filled, else the refusal of a link or of a folder
+// on the way. A step that cannot be followed is reported by `cannot` (with the system's reason).
+int WebToolsSettings::Walk(const QString& path, WalkedPath& walked, const std::function<int(const QString&)>& cannot) {
+  const auto problem = WalkPath(Encoded(path), walked);
+  if (!problem) return 0;
+  if (problem->kind == FolderProblem::Kind::kCannotExamine) return cannot(Decoded(problem->error));
+  const Refusal refusal = FolderRefusal(*problem);
+  return Fail(refusal.number, refusal.description);
+}
+
+// Save's folder, as Load checks it, before anything is made: when it is missing, the deepest folder of its path
+// that exists passes as a folder above the settings, then each missing folder is made 0700.
+int WebToolsSettings::MakeFolder(const QString& folder) {
+  WalkedPath walked;
+  const auto cannotRead = [&](const QString& why) {
+    return Fail(kSettingsErrIo, QStringLiteral("The folder %1 of the Web Tools settings cannot be read: %2.")
+                                    .arg(folder, why));
+  };
+  if (const int rc = Walk(folder, walked, cannotRead); rc != 0 || walked.missing == 0) return rc;
+  std::string existing = walked.path;
+  for (std::size_t step = 0; step < walked.missing; ++step) existing = ParentOf(existing);
+  if (const auto problem = CheckFoldersAbove(existing)) {
+    const Refusal refusal = FolderRefusal(*problem);
+    return Fail(refusal.number, refusal.description);
+  }
+  if (const std::string failed = MakeFolders(existing, walked.path); !failed.empty())
+    return Fail(kSettingsErrIo, QStringLiteral("The folder %1 cannot be created.").arg(Decoded(failed)));
+  return 0;
+}
+
+// The path is followed one link at a time, each link and the folder holding it checked before it is read; the
+// object reached is looked at first, so that a FIFO or a device is never opened; then it is opened by its
+// resolved name without following a link, and what counts is the open file, checked with fstat.
 int WebToolsSettings::OpenChecked(OpenFile& file) {
   const QString path = FilePath();
   const QString folder = QFileInfo(path).absolutePath();
-  const QByteArray name = QFile::encodeName(path);
+  const auto cannotOpen = [&](const QString& why) {
+    return Fail(kSettingsErrIo, QStringLiteral("The Web Tools settings file %1 cannot be opened: %2.").arg(path, why));
+  };
+  WalkedPath walked;
+  if (const int rc = Walk(folder, walked, cannotOpen); rc != 0) return rc;
+  if (walked.missing > 0) return 0;  // no folder, no file: the defaults
   struct stat info {};
-  if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode))
+  const std::string entry = walked.path + '/' + Encoded(QFileInfo(path).fileName());
+  if (::lstat(entry.c_str(), &info) != 0 && errno == ENOENT) return 0;  // no file and no link: the defaults
+  if (const int rc = CheckFolder(folder); rc != 0) return rc;
+  if (const int rc = Walk(path, walked, cannotOpen); rc != 0) return rc;
+  if (walked.missing > 0) {
+    QByteArray pointsTo;
+    // A link to no file is a mistake to be told, not a missing file.
+    if (!ReadLink(QFile::encodeName(path), pointsTo)) return 0;
+    return Fail(kSettingsErrIo,
+                QStringLiteral("The Web Tools settings file %1 is a symbolic link to %2, which does not exist; it is "
+                               "not used. Point the link at your settings file, or remove it to use the defaults.")
+                    .arg(path, QFile::decodeName(pointsTo)));
+  }
+  if (!S_ISREG(walked.last.st_mode))
     return Fail(kSettingsErrAccess,
                 QStringLiteral("The Web Tools settings file %1 is not a regular file; it is not used. "
                                "Replace it with a file readable by you alone (chmod 600).")
                     .arg(path));
-  file.Reset(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!file.IsOpen()) {
-    const int openError = errno;
-    QByteArray pointsTo;
-    // No file means the defaults; a link to no file is a mistake to be told, not a missing file.
-    if (openError == ENOENT && ReadLink(name, pointsTo))
-      return Fail(kSettingsErrIo,
-                  QStringLiteral("The Web Tools settings file %1 is a symbolic link to %2, which does not exist; it is "
-                                 "not used. Point the link at your settings file, or remove it to use the defaults.")
-                      .arg(path, QFile::decodeName(pointsTo)));
-    if (openError == ENOENT) return 0;
-    return Fail(kSettingsErrIo, QStringLiteral("The Web Tools settings file %1 cannot be opened: %2.")
-                                    .arg(path, QString::fromLocal8Bit(std::strerror(openError))));
-  }
+  file.Reset(::open(walked.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+  if (!file.IsOpen()) return cannotOpen(ErrnoText());
   if (::fstat(file.Fd(), &info) != 0)
     return Fail(kSettingsErrIo,
                 QStringLiteral("The Web Tools settings file %1 cannot be read: %2.").arg(path, ErrnoText()));
-  const QString reached = ReachedPath(file.Fd(), path);
+  const QString reached = Decoded(walked.path);
   const QString shown = reached == path ? path : QStringLiteral("%1 (which leads to %2)").arg(path, reached);
   if (const Refusal refusal = CheckFileInfo(info, shown, reached); refusal.number != 0)
     return Fail(refusal.number, refusal.description);
-  if (const int rc = CheckFolder(folder); rc != 0) return rc;
-  const QString reachedFolder = QFileInfo(reached).absolutePath();
+  const QString reachedFolder = Decoded(ParentOf(walked.path));
   if (reachedFolder != folder) return CheckFolder(reachedFolder);
   return 0;
 }
 
-// Everything is checked before anything is made: the folder of the name, the folder the name leads to and the
-// file there, when there is one. The new file is made in that last folder, so that a link stays a link.
+// Everything is checked before the new file is made: the folder of the name, every link on the way with the
+// folder holding it, the folder the name leads to and the file there, when there is one. The new file is made in
+// that last folder, so that a link stays a link.
 int WebToolsSettings::OpenReplacement(OpenFile& file) {
   const QString path = FilePath();
   const QString folder = QFileInfo(path).absolutePath();
-  const auto cannotWrite = [&](int error) {
-    return Fail(kSettingsErrIo, QStringLiteral("The Web Tools settings file %1 cannot be written: %2.")
-                                    .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+  const auto cannotWrite = [&](const QString& why) {
+    return Fail(kSettingsErrIo, QStringLiteral("The Web Tools settings file %1 cannot be written: %2.").arg(path, why));
   };
+  const auto cannotWriteErrno = [&](int error) { return cannotWrite(QString::fromLocal8Bit(std::strerror(error))); };
   if (const int rc = CheckFolder(folder); rc != 0) return rc;  // nothing is made in a folder others can write
-  QByteArray last;
-  if (!FollowLinks(QFile::encodeName(path), last)) return cannotWrite(errno);
-  const qsizetype slash = last.lastIndexOf('/');
-  const QByteArray base = last.mid(slash + 1);
-  const QByteArray lastFolder = slash > 0 ? last.left(slash) : slash == 0 ? QByteArray("/") : QByteArray(".");
-  char resolved[PATH_MAX];
-  if (::realpath(lastFolder.constData(), resolved) == nullptr) return cannotWrite(errno);
-  const QString reachedFolder = QFile::decodeName(resolved);
-  const QString reached = reachedFolder + u'/' + QFile::decodeName(base);
+  WalkedPath walked;
+  if (const int rc = Walk(path, walked, cannotWrite); rc != 0) return rc;
+  if (walked.missing > 1) return cannotWriteErrno(ENOENT);  // a link into a folder that does not exist
+  const QString reached = Decoded(walked.path);
+  const QString reachedFolder = Decoded(ParentOf(walked.path));
   const QString shown = reached == path ? path : QStringLiteral("%1 (which leads to %2)").arg(path, reached);
   if (reachedFolder != folder) {
     if (const int rc = CheckFolder(reachedFolder); rc != 0) return rc;
   }
-  file.SetFolder(::open(resolved, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (file.FolderFd() < 0) return cannotWrite(errno);
-  if (base.isEmpty() || base == "." || base == "..") return cannotWrite(EISDIR);
-  struct stat info {};
-  if (::fstatat(file.FolderFd(), base.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (const Refusal refusal = CheckFileInfo(info, shown, reached); refusal.number != 0)
+  if (walked.missing == 0) {
+    if (const Refusal refusal = CheckFileInfo(walked.last, shown, reached); refusal.number != 0)
       return Fail(refusal.number, refusal.description);
-  } else if (errno != ENOENT) {
-    return cannotWrite(errno);
   }
-  // A name of its own beside the file, readable by this user alone from the start.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const QByteArray temporary = '.' + base + '.' + QByteArray::number(QRandomGenerator::system()->generate(), 16);
-    const int fd = ::openat(file.FolderFd(), temporary.constData(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
-    if (fd >= 0) {
-      file.SetReplacement(fd, temporary, base);
-      return 0;
-    }
-    if (errno != EEXIST) break;
-  }
-  return cannotWrite(errno);
+  const QByteArray base = QByteArray::fromStdString(walked.path.substr(walked.path.rfind('/') + 1));
+  if (base.isEmpty()) return cannotWriteErrno(EISDIR);
+  file.SetFolder(::open(ParentOf(walked.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+  if (file.FolderFd() < 0) return cannotWriteErrno(errno);
+  if (!file.Create(base)) return cannotWriteErrno(errno);
+  return 0;
 }
 
 int WebToolsSettings::ReadAll(const OpenFile& file, QByteArray& text) {
@@ -417,16 +394,7 @@ int WebToolsSettings::Load() {
 int WebToolsSettings::Save(const WebToolsValues& values) {
   m_errorNumber = 0;
   m_errorDescription.clear();
-  const QString path = FilePath();
-  const QString folder = QFileInfo(path).absolutePath();
-  if (!QFileInfo::exists(folder)) {
-    const QByteArray dir = QFile::encodeName(folder);
-    QFileInfo parent(QFileInfo(folder).absolutePath());
-    if (!parent.exists() && !QDir().mkpath(parent.absoluteFilePath()))
-      return Fail(kSettingsErrIo, QStringLiteral("The folder %1 cannot be created.").arg(parent.absoluteFilePath()));
-    if (::mkdir(dir.constData(), 0700) != 0 && errno != EEXIST)
-      return Fail(kSettingsErrIo, QStringLiteral("The folder %1 cannot be created.").arg(folder));
-  }
+  if (const int rc = MakeFolder(QFileInfo(FilePath()).absolutePath()); rc != 0) return rc;
   OpenFile file;
   if (const int rc = OpenReplacement(file); rc != 0) return rc;
   const QByteArray text = ini::WriteGeneral({{kKeyHost, values.host},
@@ -436,11 +404,10 @@ int WebToolsSettings::Save(const WebToolsValues& values) {
   // The old file stays as it was until the new one is whole on disk; on any failure the new one goes again.
   int error = WriteAll(file.Fd(), text);
   if (error == 0 && ::fsync(file.Fd()) != 0) error = errno;
-  if (!file.Close() && error == 0) error = errno;
-  if (error == 0 && !file.Commit()) error = errno;
+  if (error == 0) error = file.Commit();
   if (error != 0)
     return Fail(kSettingsErrIo, QStringLiteral("The Web Tools settings file %1 cannot be written: %2.")
-                                    .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+                                    .arg(FilePath(), QString::fromLocal8Bit(std::strerror(error))));
   return 0;
 }
 

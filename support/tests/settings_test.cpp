@@ -8,6 +8,7 @@
 #include "testsupport/Groups.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -16,14 +17,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <future>
+#include <map>
 #include <optional>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace gantry {
 namespace {
@@ -369,6 +376,131 @@ TEST_F(SettingsTest, WebToolsChecksTheFolderThatHoldsALinkOnTheWay) {
   qputenv("XDG_CONFIG_HOME", oldXdg);
 }
 
+// XDG_CONFIG_HOME for the object's lifetime.
+class XdgConfigHome {
+ public:
+  explicit XdgConfigHome(const QString& path) : m_old(qgetenv("XDG_CONFIG_HOME")) {
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(path));
+  }
+  ~XdgConfigHome() { qputenv("XDG_CONFIG_HOME", m_old); }
+  XdgConfigHome(const XdgConfigHome&) = delete;
+  XdgConfigHome& operator=(const XdgConfigHome&) = delete;
+
+ private:
+  QByteArray m_old;
+};
+
+// Every name below `root`, links not followed, with its mode and what it holds (a file's bytes, a link's target).
+std::map<std::string, std::string> Tree(const QString& root) {
+  std::map<std::string, std::string> tree;
+  QDirIterator names(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                     QDirIterator::Subdirectories);
+  while (names.hasNext()) {
+    const QByteArray name = QFile::encodeName(names.next());
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0) continue;
+    QByteArray held = QByteArray::number(info.st_mode, 8) + ' ';
+    if (S_ISREG(info.st_mode)) held += ReadAt(QFile::decodeName(name));
+    char target[PATH_MAX];
+    const ssize_t length = S_ISLNK(info.st_mode) ? ::readlink(name.constData(), target, sizeof target) : 0;
+    if (length > 0) held += QByteArray(target, static_cast<qsizetype>(length));
+    tree[name.toStdString()] = held.toStdString();
+  }
+  return tree;
+}
+
+// The path to the settings is followed one link at a time, for reading and for writing alike: a link is followed
+// only when it is the user's (or root's) and the folder holding it passes as a folder above the settings, however
+// far it is from the folders the path ends in. Chains of the user's own links (dotfile managers) still work.
+TEST_F(SettingsTest, WebToolsFollowsEveryLinkOnTheWayOnlyWhenNobodyElseCanRepointIt) {
+  const QString base = home.Path() + QStringLiteral("/row");
+  const QString real = base + QStringLiteral("/real/Gantry/WebTools.conf");
+  const QString keys = base + QStringLiteral("/keys/authorized_keys");
+  const QByteArray content = "[General]\nWebToolsUserId=REAL\nWebToolsHost=real.example\n";
+  const QByteArray key = "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIKey owner@host\n";
+  const bool root = ::geteuid() == 0;
+  const QString openFolder =
+      QStringLiteral("The folder %1/pub above the Web Tools settings can be written by other users (it is writable by "
+                     "others); the settings below it are not used. Close it (chmod g-w,o-w %1/pub) and try again.")
+          .arg(base);
+  const auto othersLink = [&](const QString& link) {
+    return QStringLiteral("The symbolic link %1/%2 on the way to the Web Tools settings belongs to another user (%3); "
+                          "it is not followed, and the settings are not used. Replace it by a link of your own.")
+        .arg(base, link, AclName(true));
+  };
+  struct Row {
+    const char* what;
+    bool usable;
+    std::vector<std::pair<QString, QString>> links;  // link, target, below `base`; "theirs" belongs to another user
+    QString xdg;                                      // XDG_CONFIG_HOME, below `base`
+    QString says;                                     // empty: read and written through the links
+  };
+  const Row rows[] = {
+      {"configuration folder through a chain of the user's links", true,
+       {{"links/l2", "real"}, {"l1", "links/l2"}}, "l1", {}},
+      {"settings file through a chain of the user's links", true,
+       {{"links/f2", "real/Gantry/WebTools.conf"}, {"cfg/Gantry/WebTools.conf", "links/f2"}}, "cfg", {}},
+      {"configuration folder through the user's link in a sticky folder", true, {{"sticky/mine", "real"}},
+       "sticky/mine", {}},
+      {"configuration folder through a link in a folder others can write", true,
+       {{"pub/l2", "real"}, {"l1", "pub/l2"}}, "l1", openFolder},
+      {"settings file through a link in a folder others can write", true,
+       {{"pub/f2", "real/Gantry/WebTools.conf"}, {"cfg/Gantry/WebTools.conf", "pub/f2"}}, "cfg", openFolder},
+      {"settings file through a link in a folder others can write, pointed at another file of the user's", true,
+       {{"pub/f2", "keys/authorized_keys"}, {"cfg/Gantry/WebTools.conf", "pub/f2"}}, "cfg", openFolder},
+      {"configuration folder through a link of another user's in a sticky folder", root, {{"sticky/theirs", "real"}},
+       "sticky/theirs", othersLink(QStringLiteral("sticky/theirs"))},
+      {"settings file through a link of another user's in a sticky folder", root,
+       {{"sticky/theirs", "real/Gantry/WebTools.conf"}, {"cfg/Gantry/WebTools.conf", "sticky/theirs"}}, "cfg",
+       othersLink(QStringLiteral("sticky/theirs"))},
+  };
+  bool skipped = false;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (!row.usable) {
+      skipped = true;  // giving a link to another user needs root
+      continue;
+    }
+    for (const char* folder : {"/real/Gantry", "/keys", "/links", "/pub", "/sticky", "/cfg/Gantry"}) {
+      ASSERT_TRUE(QDir().mkpath(base + QLatin1String(folder)));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(base + QStringLiteral("/pub")).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(base + QStringLiteral("/sticky")).constData(), 01777), 0);
+    ASSERT_TRUE(WriteAt(real, content, 0600));
+    ASSERT_TRUE(WriteAt(keys, key, 0600));
+    for (const auto& [link, target] : row.links) {
+      const QByteArray name = QFile::encodeName(base + u'/' + link);
+      ASSERT_EQ(::symlink(QFile::encodeName(base + u'/' + target).constData(), name.constData()), 0);
+      if (link == QStringLiteral("sticky/theirs")) {
+        ASSERT_EQ(::lchown(name.constData(), testsupport::OtherUid(), testsupport::OtherGid()), 0);
+      }
+    }
+    const std::map<std::string, std::string> before = Tree(base);
+    const XdgConfigHome xdg(base + u'/' + row.xdg);
+    WebToolsSettings settings;
+    WebToolsSettings writer;
+    if (row.says.isEmpty()) {
+      ASSERT_EQ(settings.Load(), 0) << settings.LastErrorDescription().toStdString();
+      EXPECT_EQ(settings.UserId(), QStringLiteral("REAL"));
+      ASSERT_EQ(writer.Save({QStringLiteral("saved.example"), QStringLiteral("SAVED"), {}, {}}), 0)
+          << writer.LastErrorDescription().toStdString();
+      ASSERT_EQ(settings.Load(), 0) << settings.LastErrorDescription().toStdString();
+      EXPECT_EQ(settings.UserId(), QStringLiteral("SAVED"));
+      EXPECT_EQ(FileMode(real), 0600);
+      for (const auto& [link, target] : row.links) EXPECT_TRUE(QFileInfo(base + u'/' + link).isSymLink());
+    } else {
+      EXPECT_EQ(settings.Load(), kSettingsErrAccess);
+      EXPECT_EQ(settings.LastErrorDescription().toStdString(), row.says.toStdString());
+      EXPECT_TRUE(settings.UserId().isEmpty());
+      EXPECT_EQ(writer.Save({QStringLiteral("saved.example"), QStringLiteral("SAVED"), {}, {}}), kSettingsErrAccess);
+      EXPECT_EQ(writer.LastErrorDescription().toStdString(), row.says.toStdString());
+      EXPECT_EQ(Tree(base), before) << "a refused Save writes nothing anywhere";
+    }
+    ASSERT_TRUE(QDir(base).removeRecursively());
+  }
+  if (skipped) GTEST_SKIP() << "the rows with a link of another user's need root";
+}
+
 // Dotfile managers keep the file elsewhere and link to it: the link is followed to the user's own closed file,
 // for reading and for writing, and stays a link.
 TEST_F(SettingsTest, WebToolsFollowsALinkToTheUsersOwnClosedFile) {
@@ -587,6 +719,148 @@ TEST_F(SettingsTest, WebToolsSaveThatFailsWhileWritingKeepsTheOldFile) {
     EXPECT_EQ(reader.UserId(), QStringLiteral("OLDUSER"));
     ASSERT_TRUE(QDir(folder).removeRecursively());
     ASSERT_TRUE(QDir(dotfiles).removeRecursively());
+  }
+}
+
+// Saves `values` in a child process under a file size limit of `bytes` with SIGXFSZ at its default action, as
+// under `ulimit -f`: a write past the limit kills the child in the middle of the Save. The child's wait status.
+int SaveInChildUnderFileSizeLimit(rlim_t bytes, const WebToolsValues& values) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit noCore {0, 0};
+    const rlimit limit {bytes, bytes};
+    std::signal(SIGXFSZ, SIG_DFL);
+    if (::setrlimit(RLIMIT_CORE, &noCore) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+    WebToolsSettings writer;
+    ::_exit(writer.Save(values) == 0 ? 0 : 1);
+  }
+  int status = -1;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+  return status;
+}
+
+// A Save killed while it writes leaves nothing behind: the old file whole, or no file when there was none, and no
+// part of the new one under any name.
+TEST_F(SettingsTest, WebToolsSaveKilledWhileWritingLeavesNothingBehind) {
+  const QString folder = home.Path() + QStringLiteral("/Gantry");
+  const QString path = folder + QStringLiteral("/WebTools.conf");
+  const QString dotfiles = home.Path() + QStringLiteral("/dotfiles");
+  const QByteArray old = "[General]\nWebToolsHost=old.example\nWebToolsUserId=OLDUSER\nWebToolsPassword=oldsecret\n";
+  struct Row {
+    const char* what;
+    bool linked;
+    bool hadFile;
+  };
+  const Row rows[] = {
+      {"replacing the file itself", false, true},
+      {"replacing the file a link leads to", true, true},
+      {"the first file", false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(dotfiles));
+    ASSERT_EQ(::chmod(QFile::encodeName(dotfiles).constData(), 0700), 0);
+    const QString file = row.linked ? dotfiles + QStringLiteral("/WebTools.conf") : path;
+    if (row.hadFile) {
+      ASSERT_TRUE(WriteAt(file, old, 0600));
+    }
+    if (row.linked) {
+      ASSERT_TRUE(QFile::link(file, path));
+    }
+    const int status = SaveInChildUnderFileSizeLimit(
+        32, {QStringLiteral("new.example"), QStringLiteral("NEWUSER"), QStringLiteral("newsecret"), {}});
+    ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    const QStringList left = row.hadFile ? QStringList{QStringLiteral("WebTools.conf")} : QStringList();
+    EXPECT_EQ(FilesIn(QFileInfo(file).absolutePath()), left);
+    if (row.linked) {
+      EXPECT_EQ(FilesIn(folder), QStringList{QStringLiteral("WebTools.conf")});
+    }
+    WebToolsSettings reader;
+    ASSERT_EQ(reader.Load(), 0) << reader.LastErrorDescription().toStdString();
+    if (row.hadFile) {
+      EXPECT_EQ(ReadAt(file), old);
+      EXPECT_EQ(reader.UserId(), QStringLiteral("OLDUSER"));
+    }
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QDir(dotfiles).removeRecursively());
+  }
+}
+
+// Save checks what exists of its folder's path before it makes any folder: a refused Save makes none.
+TEST_F(SettingsTest, WebToolsRefusedSaveMakesNoFolder) {
+  const QString above = home.Path() + QStringLiteral("/above");
+  const QByteArray name = QFile::encodeName(above);
+  struct Row {
+    const char* what;
+    bool usable;
+    std::function<bool()> arrange;
+    QString says;
+  };
+  const Row rows[] = {
+      {"below a folder others can write", true, [&] { return ::chmod(name.constData(), 0777) == 0; },
+       QStringLiteral("The folder %1 above the Web Tools settings can be written by other users (it is writable by "
+                      "others); the settings below it are not used. Close it (chmod g-w,o-w %1) and try again.")
+           .arg(above)},
+      {"below a folder of another user's", ::geteuid() == 0,
+       [&] { return ::chown(name.constData(), testsupport::OtherUid(), testsupport::OtherGid()) == 0; },
+       QStringLiteral("The folder %1 above the Web Tools settings belongs to another user (neither you nor root); "
+                      "the settings below it are not used. Keep them in folders of your own or root's.")
+           .arg(above)},
+  };
+  bool skipped = false;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (!row.usable) {
+      skipped = true;  // giving a folder to another user needs root
+      continue;
+    }
+    ASSERT_EQ(::mkdir(name.constData(), 0700), 0);
+    ASSERT_TRUE(row.arrange());
+    const XdgConfigHome xdg(above + QStringLiteral("/config"));
+    WebToolsSettings writer;
+    EXPECT_EQ(writer.Save({QStringLiteral("host.example"), QStringLiteral("USER"), QStringLiteral("hunter22"), {}}),
+              kSettingsErrAccess);
+    EXPECT_EQ(writer.LastErrorDescription().toStdString(), row.says.toStdString());
+    EXPECT_EQ(FilesIn(above), QStringList());
+    ASSERT_TRUE(QDir(above).removeRecursively());
+  }
+  if (skipped) GTEST_SKIP() << "the row with a folder of another user's needs root";
+}
+
+// The umask for the object's lifetime.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : m_old(::umask(mask)) {}
+  ~Umask() { ::umask(m_old); }
+  Umask(const Umask&) = delete;
+  Umask& operator=(const Umask&) = delete;
+
+ private:
+  mode_t m_old;
+};
+
+// A first Save makes every missing folder of its path 0700 whatever the umask (the XDG rule), and its file 0600.
+TEST_F(SettingsTest, WebToolsFirstSaveMakesItsFoldersPrivateWhateverTheUmask) {
+  const QString fresh = home.Path() + QStringLiteral("/fresh");
+  const QString folders[] = {fresh, fresh + QStringLiteral("/config"), fresh + QStringLiteral("/config/Gantry")};
+  for (const mode_t mask : {0000, 0022, 0077}) {
+    SCOPED_TRACE(mask);
+    const XdgConfigHome xdg(fresh + QStringLiteral("/config"));
+    {
+      const Umask umask(mask);
+      WebToolsSettings writer;
+      ASSERT_EQ(writer.Save({QStringLiteral("host.example"), QStringLiteral("FIRST"), {}, {}}), 0)
+          << writer.LastErrorDescription().toStdString();
+    }
+    for (const QString& folder : folders) EXPECT_EQ(FileMode(folder), 0700) << folder.toStdString();
+    EXPECT_EQ(FileMode(WebToolsSettings::FilePath()), 0600);
+    EXPECT_EQ(FilesIn(folders[2]), QStringList{QStringLiteral("WebTools.conf")});
+    WebToolsSettings reader;
+    ASSERT_EQ(reader.Load(), 0) << reader.LastErrorDescription().toStdString();
+    EXPECT_EQ(reader.UserId(), QStringLiteral("FIRST"));
+    ASSERT_TRUE(QDir(fresh).removeRecursively());
   }
 }
 

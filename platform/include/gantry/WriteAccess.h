@@ -1,6 +1,7 @@
 #pragma once
 // Whether anyone but its owner can change a file or folder: the one rule that the class registry's load check and
-// the programs' settings checks share, and the walk up a chain of folders that both make with it.
+// the programs' settings checks share, the walk up a chain of folders that both make with it, and the walk along a
+// path one link at a time that checks every link met and the folder holding it by the same rule.
 //
 // The rule. Write access for others is refused. Write that a POSIX access ACL gives to a named user other than the
 // owner is refused (an entry gives what its permissions and the ACL's mask both allow). The owning group's right is
@@ -154,19 +155,41 @@ enum class FirstFolderOwner { kUser, kUserOrRoot };
 
 // Why a folder on a chain cannot be trusted.
 struct FolderProblem {
-  enum class Kind { kCannotExamine, kNotAFolder, kOwnedByAnother, kWritable };
+  enum class Kind { kCannotExamine, kNotAFolder, kOwnedByAnother, kWritable, kLinkOwnedByAnother };
   Kind kind = Kind::kCannotExamine;
-  std::string folder;    // the folder, links resolved
+  std::string folder;    // the folder, links resolved; kLinkOwnedByAnother: the link (its folder resolved)
   bool first = false;    // it is the first folder of the chain (the one the file is in)
   std::string error;     // kCannotExamine: the system's reason
   WriteRefusal refusal;  // kWritable: why and the fix
+  std::string owner;     // kLinkOwnedByAnother: the link's owner, by name or else by number
 };
 
 // Checks the absolute folder `folder` and every folder above it up to the root: each must be a folder owned by the
 // current user or root (the first one as `firstOwner` says) that nobody else can write by the rule above. A sticky
 // folder (such as /tmp) above the first is accepted once its owner passes: others cannot rename or remove the entry
-// below it, which is checked in turn. When `folder` passes through symbolic links, the folders that hold those
-// links are checked as well, since whoever can write them could point the link elsewhere. std::nullopt when all pass.
+// below it, which is checked in turn. When `folder` passes through symbolic links, it is followed one link at a time
+// (WalkPath below): every link met must be the user's or root's, and the folder holding it passes as a folder above,
+// since whoever can write that folder or owns the link could point it elsewhere. std::nullopt when all pass.
 [[nodiscard]] std::optional<FolderProblem> CheckFolderChain(const std::string& folder, FirstFolderOwner firstOwner);
+
+// ---- Following a path one link at a time ----
+
+// A path as WalkPath resolved it.
+struct WalkedPath {
+  std::string path;         // absolute, with no link, ".", ".." or empty step
+  std::size_t missing = 0;  // how many of its last steps do not exist; 0 when all of it does
+  struct stat last {};      // lstat of `path` when all of it exists
+};
+
+// Resolves the absolute `path` step by step as the kernel does, reading each link met (at most 40, then ELOOP):
+// a relative target from the folder holding the link, an absolute one from the root; ".." goes up the resolved
+// path. Every link met must be owned by the current user or root (else kLinkOwnedByAnother), and the folder holding
+// it, with the folders above, passes as folders above a file do in CheckFolderChain; both are checked before the
+// link is read. A step that does not exist ends the lookups: the rest is only named (`missing`). A step that exists
+// and is not a folder, with more to follow, is kNotAFolder; a step that cannot be looked up is kCannotExamine.
+[[nodiscard]] std::optional<FolderProblem> WalkPath(const std::string& path, WalkedPath& walked);
+// Checks `folder` and every folder above it as the folders above the first one of CheckFolderChain (owned by the
+// user or root, a sticky one accepted), links followed as WalkPath does: where a new folder may be made below.
+[[nodiscard]] std::optional<FolderProblem> CheckFoldersAbove(const std::string& folder);
 
 }  // namespace gantry

@@ -1,15 +1,23 @@
 #pragma once
 // The Web Tools host, user ID and password and the maker's web-site host, shared by the three programs and read
 // from ~/.config/Gantry/WebTools.conf ($XDG_CONFIG_HOME/Gantry/WebTools.conf) alone: Qt's fallback files
-// (~/.config/Gantry.conf, /etc/xdg/...) are never read. The file holds a client secret. It is opened (a link is
-// followed, as ssh does with its own files) and the open file is checked: a regular file that its user owns and
-// no one else can read or write, in folders of that user's (the one it is configured in and the one it was
-// reached in) whose folders up to the root are the user's or root's, and none of which anyone else can write
-// (CheckFolderChain in WriteAccess.h: a sticky folder above is accepted; a group-writable folder passes only when
-// the group is the user's own private group; write an ACL gives others is refused). The values are then read from
-// that open file, never from the name again; anything else is refused without reading it; so is a link to no file.
-// Save makes the same checks before it makes anything, then writes a new file (mode 0600) beside the file the name
-// leads to and renames it over that one: a link stays a link, and a Save that fails leaves the old file as it was.
+// (~/.config/Gantry.conf, /etc/xdg/...) are never read. The file holds a client secret. Its path is followed one
+// link at a time (WalkPath in WriteAccess.h), as ssh does with its own files: every link met must be the user's or
+// root's, in a folder that passes as a folder above the settings, or it is refused, named, before it is read. The
+// object reached is looked at before it is opened (a FIFO or device never is), opened by its resolved name without
+// following a link, and the open file is checked: a regular file that its user owns and no one else can read or
+// write, in folders of that user's (the one it is configured in and the one it was reached in) whose folders up to
+// the root are the user's or root's, and none of which anyone else can write (CheckFolderChain in WriteAccess.h: a
+// sticky folder above is accepted; a group-writable folder passes only when the group is the user's own private
+// group; write an ACL gives others is refused). The values are then read from that open file, never from the name
+// again; anything else is refused without reading it; so is a link to no file.
+// Save checks the path as far as it exists before it makes anything (the deepest existing folder passes as a folder
+// above the settings), makes each missing folder 0700 whatever the umask (the XDG rule), then makes the same checks
+// as Load. The new file (mode 0600) has no name while it is written (O_TMPFILE, in the folder the name leads to) and
+// is linked in once whole and on disk: under the target's name when there is none, else under a name of its own at
+// once renamed over the old file. Where the file system has no unnamed files, it is written under a name of its own
+// that goes again when the Save fails. A link stays a link; a Save that fails or is killed leaves the old file as it
+// was and nothing half-written under any name.
 // No value is ever put into a message. Hosts are a host name or an IP address with an optional port, nothing more.
 #include <QString>
 #include <QStringView>
@@ -17,6 +25,8 @@
 #include <functional>
 
 namespace gantry {
+
+struct WalkedPath;
 
 inline constexpr char kDefaultWebToolsHost[] = "secure.shippingapis.com";
 
@@ -39,7 +49,7 @@ class WebToolsSettings {
   // The password and user ID read are registered as secrets (SecretMask.h).
   [[nodiscard]] int Load();
   // Writes `values` as the file's whole content (a [General] section in QSettings' INI form), replacing the file
-  // (creating its folder 0700 first when there is none). For set-up and tests.
+  // (creating its missing folders 0700 first). For set-up and tests.
   [[nodiscard]] int Save(const WebToolsValues& values);
 
   [[nodiscard]] const WebToolsValues& Values() const { return m_values; }
@@ -67,7 +77,11 @@ class WebToolsSettings {
   // file.
   [[nodiscard]] int OpenChecked(OpenFile& file);
   [[nodiscard]] int CheckFolder(const QString& folder);
+  // Follows `path` one link at a time; `cannot` reports a step that cannot be followed, given the system's reason.
+  [[nodiscard]] int Walk(const QString& path, WalkedPath& walked, const std::function<int(const QString&)>& cannot);
   [[nodiscard]] int ReadAll(const OpenFile& file, QByteArray& text);
+  // For Save: checks what exists of the settings folder's path, then makes the missing folders.
+  [[nodiscard]] int MakeFolder(const QString& folder);
   // For Save: checks the folders and the file the name leads to, then opens a new file in that file's folder.
   [[nodiscard]] int OpenReplacement(OpenFile& file);
 
