@@ -117,9 +117,11 @@ TEST_F(PostalBaseTest, TransportFailuresLeaveNoAnswer) {
   };
   fake.Answer("RateV4", "<RateV4Response/>");
   ASSERT_EQ(postal.PostWebToolsRequest("<RateV4Request/>", "RateV4"), 0);
-  postal.SetTimeout(1);
   for (const Row row : {Row{"status 500", Fault::Status500, 151}, Row{"stall", Fault::Stall, 301}}) {
     fake.SetFault(row.fault);
+    // Only the stall is meant to run out of time; the status 500 keeps the fixture's limit, so that a loaded
+    // machine cannot turn it into a timeout.
+    postal.SetTimeout(row.fault == Fault::Stall ? 1 : 10);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(postal.PostWebToolsRequest("<RateV4Request/>", "RateV4"), row.code) << row.name;
     if (row.fault == Fault::Stall) {

@@ -230,17 +230,20 @@ TEST_F(TrackV2RequestTest, FailuresLeaveThePreviousEventsReadable) {
       {"answer not XML", Fault::NonXml, nullptr, 0},
       {"root Error", Fault::None, "error-invalid-xml.xml", 527},
   };
-  m_c.SetTimeout(1);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     m_fake.SetFault(Fault::None);
     m_fake.AnswerFixture("TrackV2", "trackv2-detail-short.xml");
     m_c.Credentials().USPSServer = m_fake.ServerUrl();
+    m_c.SetTimeout(60);
     ASSERT_EQ(m_c.RequestTrackV2("01805213907042762274"), 0) << m_c.LastErrorText();
     ASSERT_EQ(m_c.TrackEventCount(), 3);
 
     if (row.errorFixture) m_fake.AnswerFixture("TrackV2", row.errorFixture);
     m_fake.SetFault(row.fault, std::chrono::seconds(3));
+    // Only the stall is meant to run out of time: every other request keeps the usual minute, which no loaded
+    // machine comes near, so it ends as its row says rather than in a timeout.
+    m_c.SetTimeout(row.fault == Fault::Stall ? 1 : 60);
     const int code = m_c.RequestTrackV2("01805213907042762274");
     EXPECT_NE(code, 0);
     if (row.code != 0) {
