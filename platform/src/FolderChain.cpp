@@ -1,6 +1,5 @@
 // The walk up the folders a library or a settings file is in, to the root; see CheckFolderChain in WriteAccess.h.
 #include <limits.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,11 +14,6 @@
 
 namespace gantry {
 namespace {
-
-std::string ParentOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
 
 FolderProblem Problem(FolderProblem::Kind kind, const std::string& folder, bool first) {
   FolderProblem problem;
@@ -74,7 +68,7 @@ std::optional<FolderProblem> CheckOne(const std::string& folder, bool first, Fir
 // `from` (a plain path) and the folders above it, skipping the ones already in `checked`.
 std::optional<FolderProblem> CheckUp(const std::string& from, bool first, FirstFolderOwner firstOwner,
                                      std::set<std::string>& checked, bool* metLink = nullptr) {
-  for (std::string folder = from;; folder = ParentOf(folder)) {
+  for (std::string folder = from;; folder = FolderOf(folder)) {
     if (!checked.insert(folder).second) return std::nullopt;  // it and all above it are checked
     if (auto problem = CheckOne(folder, first && folder == from, firstOwner, metLink)) return problem;
     if (folder == "/") return std::nullopt;
@@ -82,15 +76,6 @@ std::optional<FolderProblem> CheckUp(const std::string& from, bool first, FirstF
 }
 
 constexpr int kMaxLinks = 40;  // as the kernel allows on one path
-
-// The name of user `uid`, or its number when it has none.
-std::string UserName(uid_t uid) {
-  passwd entry {};
-  passwd* found = nullptr;
-  std::vector<char> buffer(16 * 1024);
-  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) return found->pw_name;
-  return std::to_string(uid);
-}
 
 std::string Joined(const std::string& folder, std::string_view step) {
   return (folder == "/" ? std::string() : folder) + '/' + std::string(step);
@@ -126,9 +111,20 @@ std::optional<FolderProblem> CheckLink(const std::string& link, const struct sta
   if (st.st_uid != ::geteuid() && st.st_uid != 0) {
     FolderProblem problem = Problem(FolderProblem::Kind::kLinkOwnedByAnother, link, false);
     problem.owner = UserName(st.st_uid);
+    if (problem.owner.empty()) problem.owner = std::to_string(st.st_uid);
     return problem;
   }
   return CheckUp(holder, false, FirstFolderOwner::kUserOrRoot, checked);
+}
+
+// `folder` followed one link at a time (WalkPath), then the folder it resolves to and those above it checked as
+// CheckUp does.
+std::optional<FolderProblem> CheckWalked(const std::string& folder, bool first, FirstFolderOwner firstOwner) {
+  WalkedPath walked;
+  if (auto problem = WalkPath(folder, walked)) return problem;
+  if (walked.missing > 0) return CannotExamine(folder, std::strerror(ENOENT), first);
+  std::set<std::string> checked;
+  return CheckUp(walked.path, first, firstOwner, checked);
 }
 
 }  // namespace
@@ -142,19 +138,16 @@ std::optional<FolderProblem> CheckFolderChain(const std::string& folder, FirstFo
   }
   if (folder.empty() || folder.front() != '/') return CannotExamine(folder, "it is not an absolute path", true);
   // Links on the way: each one and the folder holding it are checked as it is met, then the folder reached.
-  WalkedPath walked;
-  if (auto problem = WalkPath(folder, walked)) return problem;
-  if (walked.missing > 0) return CannotExamine(folder, std::strerror(ENOENT), true);
-  std::set<std::string> checked;
-  return CheckUp(walked.path, true, firstOwner, checked);
+  return CheckWalked(folder, true, firstOwner);
 }
 
 std::optional<FolderProblem> CheckFoldersAbove(const std::string& folder) {
-  WalkedPath walked;
-  if (auto problem = WalkPath(folder, walked)) return problem;
-  if (walked.missing > 0) return CannotExamine(folder, std::strerror(ENOENT), false);
-  std::set<std::string> checked;
-  return CheckUp(walked.path, false, FirstFolderOwner::kUserOrRoot, checked);
+  return CheckWalked(folder, false, FirstFolderOwner::kUserOrRoot);
+}
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
 std::optional<FolderProblem> WalkPath(const std::string& path, WalkedPath& walked) {
@@ -176,7 +169,7 @@ std::optional<FolderProblem> WalkPath(const std::string& path, WalkedPath& walke
       continue;
     }
     if (step == "..") {  // the resolved path has no link: its parent is the folder above
-      resolved = ParentOf(resolved);
+      resolved = FolderOf(resolved);
       continue;
     }
     const std::string next = Joined(resolved, step);

@@ -15,14 +15,9 @@ namespace {
 
 bool TrustedOwner(const struct stat& st) { return st.st_uid == geteuid() || st.st_uid == 0; }
 
-std::string ParentOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Whether `path` lies in a CMake build tree: it or a folder above it holds a CMakeCache.txt.
 bool InBuildTree(const std::string& path) {
-  for (std::string folder = path;; folder = ParentOf(folder)) {
+  for (std::string folder = path;; folder = FolderOf(folder)) {
     struct stat st {};
     if (::lstat((folder == "/" ? std::string() : folder).append("/CMakeCache.txt").c_str(), &st) == 0 &&
         S_ISREG(st.st_mode))
@@ -65,7 +60,7 @@ HResult CheckLibraryFile(const std::string& path, std::string& why) {
   if (realpath(path.c_str(), resolved) == nullptr || path != resolved) {
     return refuse("its path passes through a symbolic link or a relative step; fix: give its resolved path");
   }
-  const auto problem = CheckFolderChain(ParentOf(path), FirstFolderOwner::kUserOrRoot);
+  const auto problem = CheckFolderChain(FolderOf(path), FirstFolderOwner::kUserOrRoot);
   if (!problem) return kSOk;
   const std::string& folder = problem->folder;
   switch (problem->kind) {

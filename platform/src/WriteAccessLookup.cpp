@@ -123,15 +123,6 @@ GroupEntry ToGroupEntry(const group& entry) {
   return found;
 }
 
-std::string UserName(uid_t uid) {
-  std::vector<char> buffer;
-  passwd entry {};
-  passwd* found = nullptr;
-  const int rc = WithGrowingBuffer(
-      buffer, [&](char* data, std::size_t size) { return getpwuid_r(uid, &entry, data, size, &found); });
-  return rc == 0 && found != nullptr ? entry.pw_name : std::string();
-}
-
 // The entry getgrgid_r gives for `gid`; none when it gives none.
 std::optional<GroupEntry> FindGroup(gid_t gid) {
   std::vector<char> buffer;
@@ -255,6 +246,11 @@ std::shared_ptr<const GroupFacts> Kept(gid_t gid, uid_t owner, const std::pair<S
 }
 
 }  // namespace
+
+std::string UserName(uid_t uid) {
+  const auto account = FindAccount(uid);
+  return account ? account->name : std::string();
+}
 
 int LookUpObject(const std::string& path, struct stat& st, ObjectFacts& object) {
   object = ObjectFacts {};

@@ -69,11 +69,6 @@ struct Refusal {
 std::string Encoded(const QString& path) { return QFile::encodeName(path).toStdString(); }
 QString Decoded(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
-std::string ParentOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
 // Why a folder on the way to the settings, or a link there, cannot be trusted, and what to do.
 Refusal FolderRefusal(const FolderProblem& problem) {
   const QString name = Decoded(problem.folder);
@@ -253,7 +248,7 @@ int WebToolsSettings::MakeFolder(const QString& folder) {
   };
   if (const int rc = Walk(folder, walked, cannotRead); rc != 0 || walked.missing == 0) return rc;
   std::string existing = walked.path;
-  for (std::size_t step = 0; step < walked.missing; ++step) existing = ParentOf(existing);
+  for (std::size_t step = 0; step < walked.missing; ++step) existing = FolderOf(existing);
   if (const auto problem = CheckFoldersAbove(existing)) {
     const Refusal refusal = FolderRefusal(*problem);
     return Fail(refusal.number, refusal.description);
@@ -303,7 +298,7 @@ int WebToolsSettings::OpenChecked(OpenFile& file) {
   const QString shown = reached == path ? path : QStringLiteral("%1 (which leads to %2)").arg(path, reached);
   if (const Refusal refusal = CheckFileInfo(info, shown, reached); refusal.number != 0)
     return Fail(refusal.number, refusal.description);
-  const QString reachedFolder = Decoded(ParentOf(walked.path));
+  const QString reachedFolder = Decoded(FolderOf(walked.path));
   if (reachedFolder != folder) return CheckFolder(reachedFolder);
   return 0;
 }
@@ -323,7 +318,7 @@ int WebToolsSettings::OpenReplacement(OpenFile& file) {
   if (const int rc = Walk(path, walked, cannotWrite); rc != 0) return rc;
   if (walked.missing > 1) return cannotWriteErrno(ENOENT);  // a link into a folder that does not exist
   const QString reached = Decoded(walked.path);
-  const QString reachedFolder = Decoded(ParentOf(walked.path));
+  const QString reachedFolder = Decoded(FolderOf(walked.path));
   const QString shown = reached == path ? path : QStringLiteral("%1 (which leads to %2)").arg(path, reached);
   if (reachedFolder != folder) {
     if (const int rc = CheckFolder(reachedFolder); rc != 0) return rc;
@@ -334,7 +329,7 @@ int WebToolsSettings::OpenReplacement(OpenFile& file) {
   }
   const QByteArray base = QByteArray::fromStdString(walked.path.substr(walked.path.rfind('/') + 1));
   if (base.isEmpty()) return cannotWriteErrno(EISDIR);
-  file.SetFolder(::open(ParentOf(walked.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+  file.SetFolder(::open(FolderOf(walked.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
   if (file.FolderFd() < 0) return cannotWriteErrno(errno);
   if (!file.Create(base)) return cannotWriteErrno(errno);
   return 0;

@@ -349,33 +349,6 @@ TEST_F(SettingsTest, WebToolsRefusesSettingsBelowAFolderOthersCanWrite) {
   if (skipped) GTEST_SKIP() << "the file system of the temporary folder has no ACLs";
 }
 
-// Whoever can write the folder that holds a link on the way to the settings can point it elsewhere: that folder is
-// checked too, though it is not above the folder the link leads to.
-TEST_F(SettingsTest, WebToolsChecksTheFolderThatHoldsALinkOnTheWay) {
-  const QString holder = home.Path() + QStringLiteral("/links");
-  const QString real = home.Path() + QStringLiteral("/real");
-  ASSERT_TRUE(QDir().mkpath(holder));
-  ASSERT_TRUE(QDir().mkpath(real + QStringLiteral("/Gantry")));
-  ASSERT_TRUE(QFile::link(real, holder + QStringLiteral("/config")));
-  ASSERT_TRUE(WriteAt(real + QStringLiteral("/Gantry/WebTools.conf"), "[General]\nWebToolsUserId=LINKED\n", 0600));
-  const QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME");
-  qputenv("XDG_CONFIG_HOME", QFile::encodeName(holder + QStringLiteral("/config")));
-  ASSERT_EQ(::chmod(QFile::encodeName(holder).constData(), 0700), 0);
-  WebToolsSettings settings;
-  EXPECT_EQ(settings.Load(), 0) << settings.LastErrorDescription().toStdString();
-  EXPECT_EQ(settings.UserId(), QStringLiteral("LINKED"));
-  ASSERT_EQ(::chmod(QFile::encodeName(holder).constData(), 0777), 0);
-  EXPECT_EQ(settings.Load(), kSettingsErrAccess);
-  EXPECT_EQ(settings.LastErrorDescription().toStdString(),
-            QStringLiteral("The folder %1 above the Web Tools settings can be written by other users (it is writable "
-                           "by others); the settings below it are not used. Close it (chmod g-w,o-w %1) and try "
-                           "again.")
-                .arg(holder)
-                .toStdString());
-  ASSERT_EQ(::chmod(QFile::encodeName(holder).constData(), 0700), 0);
-  qputenv("XDG_CONFIG_HOME", oldXdg);
-}
-
 // XDG_CONFIG_HOME for the object's lifetime.
 class XdgConfigHome {
  public:
@@ -389,6 +362,31 @@ class XdgConfigHome {
  private:
   QByteArray m_old;
 };
+
+// Whoever can write the folder that holds a link on the way to the settings can point it elsewhere: that folder is
+// checked too, though it is not above the folder the link leads to.
+TEST_F(SettingsTest, WebToolsChecksTheFolderThatHoldsALinkOnTheWay) {
+  const QString holder = home.Path() + QStringLiteral("/links");
+  const QString real = home.Path() + QStringLiteral("/real");
+  ASSERT_TRUE(QDir().mkpath(holder));
+  ASSERT_TRUE(QDir().mkpath(real + QStringLiteral("/Gantry")));
+  ASSERT_TRUE(QFile::link(real, holder + QStringLiteral("/config")));
+  ASSERT_TRUE(WriteAt(real + QStringLiteral("/Gantry/WebTools.conf"), "[General]\nWebToolsUserId=LINKED\n", 0600));
+  const XdgConfigHome linked(holder + QStringLiteral("/config"));
+  ASSERT_EQ(::chmod(QFile::encodeName(holder).constData(), 0700), 0);
+  WebToolsSettings settings;
+  EXPECT_EQ(settings.Load(), 0) << settings.LastErrorDescription().toStdString();
+  EXPECT_EQ(settings.UserId(), QStringLiteral("LINKED"));
+  ASSERT_EQ(::chmod(QFile::encodeName(holder).constData(), 0777), 0);
+  EXPECT_EQ(settings.Load(), kSettingsErrAccess);
+  EXPECT_EQ(settings.LastErrorDescription().toStdString(),
+            QStringLiteral("The folder %1 above the Web Tools settings can be written by other users (it is writable "
+                           "by others); the settings below it are not used. Close it (chmod g-w,o-w %1) and try "
+                           "again.")
+                .arg(holder)
+                .toStdString());
+  ASSERT_EQ(::chmod(QFile::encodeName(holder).constData(), 0700), 0);
+}
 
 // Every name below `root`, links not followed, with its mode and what it holds (a file's bytes, a link's target).
 std::map<std::string, std::string> Tree(const QString& root) {

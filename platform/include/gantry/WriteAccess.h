@@ -137,6 +137,9 @@ struct WriteRefusal {
 // The look-ups the decision needs, then the decision.
 [[nodiscard]] std::optional<WriteRefusal> WhyOthersCanWrite(const ObjectFacts& object, const std::string& path);
 
+// The name of user `uid` (getpwuid_r); empty when it has none.
+[[nodiscard]] std::string UserName(uid_t uid);
+
 // How many walks of the account and group databases this process has made, for the tests of the cost.
 struct DatabaseWalks {
   std::size_t accounts = 0;
@@ -191,5 +194,7 @@ struct WalkedPath {
 // Checks `folder` and every folder above it as the folders above the first one of CheckFolderChain (owned by the
 // user or root, a sticky one accepted), links followed as WalkPath does: where a new folder may be made below.
 [[nodiscard]] std::optional<FolderProblem> CheckFoldersAbove(const std::string& folder);
+// The folder that holds the absolute `path`: "/" for "/" and for an entry of the root.
+[[nodiscard]] std::string FolderOf(const std::string& path);
 
 }  // namespace gantry
